@@ -1,0 +1,51 @@
+#include "platform/file_system.h"
+
+#include <ctime>
+
+#include "platform/file_names.h"
+
+namespace platform {
+
+namespace {
+
+TFileSystem*& CurrentFileSystem() {
+    static TFileSystem* current = nullptr;
+    return current;
+}
+
+TFileSystem& HostFileSystem() {
+    static const std::unique_ptr<TFileSystem> host = MakeHostFileSystem();
+    return *host;
+}
+
+}  // namespace
+
+TFileSystem& FileSystem() {
+    TFileSystem* current = CurrentFileSystem();
+    return current != nullptr ? *current : HostFileSystem();
+}
+
+TScopedFileSystem::TScopedFileSystem(TFileSystem& fileSystem) : FPrevious(CurrentFileSystem()) {
+    CurrentFileSystem() = &fileSystem;
+}
+
+TScopedFileSystem::~TScopedFileSystem() { CurrentFileSystem() = FPrevious; }
+
+std::string ExpandFileName(const std::string& name) {
+    return ExpandFileNameIn(name, FileSystem().CurrentDir());
+}
+
+int32_t DateTimeToFileDate(int64_t unixSeconds) {
+    std::time_t seconds = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    if (localtime_r(&seconds, &local) == nullptr) return -1;
+    int year = local.tm_year + 1900;
+    if (year < 1980 || year > 2107) return -1;
+    uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    uint32_t time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    return static_cast<int32_t>(date << 16 | time);
+}
+
+int32_t CurrentFileDate() { return DateTimeToFileDate(static_cast<int64_t>(std::time(nullptr))); }
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+// The file system with Windows path semantics over a Wine-style drive map. Every operation of
+// the system goes through the one TFileSystem in force, so that tests can put a double in its
+// place (see testing/fault_file_system.h):
+//
+//     if (platform::FileExists("C:\\Data\\TlyData.z01")) platform::DeleteFile("C:\\Data\\TlyData.z01");
+//     for (const platform::TSearchRec& found : platform::FindFiles("C:\\Data\\*.dat", platform::faAnyFile)) ...
+//
+// Names are found without regard to letter case; a new file takes the case of an existing file
+// of the same name. Network paths (\\server\share) have no mapping and behave as missing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/stream.h"
+
+namespace platform {
+
+// File attributes as the framework reports them.
+constexpr uint32_t faReadOnly = 0x01;
+constexpr uint32_t faHidden = 0x02;
+constexpr uint32_t faSysFile = 0x04;
+constexpr uint32_t faVolumeID = 0x08;
+constexpr uint32_t faDirectory = 0x10;
+constexpr uint32_t faArchive = 0x20;
+constexpr uint32_t faAnyFile = 0x3F;
+
+// One entry found by FindFiles.
+struct TSearchRec {
+    std::string Name;  // the name alone, without its folder
+    uint32_t Attr = 0;
+    int32_t Time = -1;  // last write as a DOS date-time, -1 when it has none
+    int64_t Size = 0;
+};
+
+class TFileSystem {
+public:
+    virtual ~TFileSystem() = default;
+
+    // A file (or a link to one) exists; folders do not count.
+    virtual bool FileExists(const std::string& name) = 0;
+    virtual bool DirectoryExists(const std::string& name) = 0;
+    // Fails for a read-only file and for a file that is open, as on Windows.
+    virtual bool DeleteFile(const std::string& name) = 0;
+    // Replaces an existing newName atomically; fails while either file is open.
+    virtual bool RenameFile(const std::string& oldName, const std::string& newName) = 0;
+    virtual bool CreateDir(const std::string& name) = 0;
+    virtual bool RemoveDir(const std::string& name) = 0;
+    // Attributes: faDirectory for a folder; faArchive for a file, plus faReadOnly when its owner
+    // may not write it and faHidden when its name begins with "."; -1 when nothing is there.
+    virtual int32_t FileGetAttr(const std::string& name) = 0;
+    // Applies faReadOnly (set or cleared); the other bits have no host meaning.
+    virtual bool FileSetAttr(const std::string& name, uint32_t attr) = 0;
+    // The last-write time of a file as a DOS date-time (time in the low word), in local time;
+    // -1 for a folder, a missing file or a time outside 1980..2107.
+    virtual int32_t FileAge(const std::string& name) = 0;
+    // The entries of the pattern's folder whose names match its last component ("*" and "?",
+    // without regard to case; "*.*" matches every name), sorted without regard to case. Entries
+    // with faHidden, faSysFile or faDirectory are left out unless attr asks for them; "." and
+    // ".." are never listed, nor names that Windows cannot hold, nor FIFOs, devices and sockets.
+    // A folder reached through a symbolic link below a drive's root lists nothing.
+    virtual std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) = 0;
+    // Opens a file with a file mode (stream.h); raises EFOpenError or EFCreateError.
+    virtual std::unique_ptr<TFileStream> OpenFile(const std::string& name, uint16_t mode) = 0;
+    // Creates a new empty file prefix + unique characters + ".tmp" in folder (mode 0600) and
+    // answers its name; raises EFCreateError when it cannot.
+    virtual std::string CreateTempFile(const std::string& folder, const std::string& prefix) = 0;
+    // The system's temporary folder ($TMPDIR or /tmp) as a Windows path ending in "\".
+    virtual std::string TempFolder() = 0;
+    // Bytes available to the caller on the drive of root ("C:\"); -1 when unknown.
+    virtual int64_t DiskFree(const std::string& root) = 0;
+    // A: and B:, and drives that the Wine registry marks as "floppy" or "cdrom".
+    virtual bool IsRemovableDrive(const std::string& drive) = 0;
+    virtual std::string VolumeLabel(const std::string& drive) = 0;
+    virtual bool SetVolumeLabel(const std::string& drive, const std::string& label) = 0;
+    // The process's current folder, named on the drive that holds it.
+    virtual std::string CurrentDir() = 0;
+    // Writes a folder's entries (after a rename into it) to the disk.
+    virtual bool SyncFolder(const std::string& name) = 0;
+    // The host path that a Windows name stands for, or nothing when no drive maps it.
+    virtual std::optional<std::string> HostPath(const std::string& name) = 0;
+    // The Windows name of a host path, or nothing when no drive holds it.
+    virtual std::optional<std::string> WindowsPath(const std::string& hostPath) = 0;
+};
+
+// The file system in force: the host's unless a test has put another in place.
+TFileSystem& FileSystem();
+
+// Puts fileSystem in force until the object is destroyed (for tests).
+class TScopedFileSystem {
+public:
+    explicit TScopedFileSystem(TFileSystem& fileSystem);
+    ~TScopedFileSystem();
+    TScopedFileSystem(const TScopedFileSystem&) = delete;
+    TScopedFileSystem& operator=(const TScopedFileSystem&) = delete;
+
+private:
+    TFileSystem* FPrevious;
+};
+
+// The host implementation.
+std::unique_ptr<TFileSystem> MakeHostFileSystem();
+
+// Shorthands for the operations of the file system in force, named as the framework names them.
+inline bool FileExists(const std::string& name) { return FileSystem().FileExists(name); }
+inline bool DirectoryExists(const std::string& name) { return FileSystem().DirectoryExists(name); }
+inline bool DeleteFile(const std::string& name) { return FileSystem().DeleteFile(name); }
+inline bool RenameFile(const std::string& oldName, const std::string& newName) {
+    return FileSystem().RenameFile(oldName, newName);
+}
+inline bool CreateDir(const std::string& name) { return FileSystem().CreateDir(name); }
+inline bool RemoveDir(const std::string& name) { return FileSystem().RemoveDir(name); }
+inline int32_t FileGetAttr(const std::string& name) { return FileSystem().FileGetAttr(name); }
+inline bool FileSetAttr(const std::string& name, uint32_t attr) { return FileSystem().FileSetAttr(name, attr); }
+inline int32_t FileAge(const std::string& name) { return FileSystem().FileAge(name); }
+inline std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) {
+    return FileSystem().FindFiles(pattern, attr);
+}
+inline std::string GetCurrentDir() { return FileSystem().CurrentDir(); }
+inline std::string GetTempFolder() { return FileSystem().TempFolder(); }
+inline int64_t DiskFree(const std::string& root) { return FileSystem().DiskFree(root); }
+
+// The full path of name read in the current folder ("." and ".." resolved).
+std::string ExpandFileName(const std::string& name);
+
+// The current local date and time as a DOS date-time.
+int32_t DateTimeToFileDate(int64_t unixSeconds);
+int32_t CurrentFileDate();
+
+}  // namespace platform

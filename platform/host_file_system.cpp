@@ -1,0 +1,372 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/random.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/drive_map.h"
+#include "platform/exception.h"
+#include "platform/file_names.h"
+#include "platform/file_system.h"
+#include "platform/format.h"
+#include "platform/host_file_stream.h"
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace platform {
+
+namespace {
+
+// Where a Windows name lands on the host.
+struct TResolved {
+    std::string Host;
+    bool ThroughFolderLink = false;  // a component below the drive root is a link to a folder
+};
+
+bool IsWindowsName(const std::string& name) {
+    for (unsigned char c : name) {
+        if (c < 0x20 || std::string_view("\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The entry of folder whose name equals component without regard to case, if any.
+std::optional<std::string> FindCaseInsensitive(const std::string& folder, const std::string& component) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::string wanted = AnsiUpperCase(component);
+    std::optional<std::string> found;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != ".." && AnsiUpperCase(name) == wanted) {
+            // Prefer a stable choice when several host names differ only in case.
+            if (!found || name < *found) found = name;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string JoinHost(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+bool IsLink(const std::string& hostPath) {
+    struct stat st {};
+    return lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<TResolved> Resolve(const std::string& windowsName, const std::string& currentDir) {
+    std::string full = ExpandFileNameIn(windowsName, currentDir);
+    std::string drive = ExtractFileDrive(full);
+    if (drive.size() != 2) return std::nullopt;  // network paths have no mapping
+    std::optional<std::string> root = DriveHostRoot(drive[0]);
+    if (!root) return std::nullopt;
+
+    TResolved resolved{*root, false};
+    std::vector<std::string> parts = Components(full.substr(2));
+    bool lookUp = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string candidate = JoinHost(resolved.Host, parts[i]);
+        struct stat st {};
+        if (lookUp && lstat(candidate.c_str(), &st) != 0) {
+            if (auto match = FindCaseInsensitive(resolved.Host, parts[i])) {
+                candidate = JoinHost(resolved.Host, *match);
+            } else {
+                lookUp = false;  // nothing below a missing component exists either
+            }
+        }
+        if (lookUp && i + 1 < parts.size() && IsLink(candidate)) resolved.ThroughFolderLink = true;
+        resolved.Host = std::move(candidate);
+    }
+    return resolved;
+}
+
+uint32_t AttributesOf(const struct stat& st, const std::string& name) {
+    uint32_t attr = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+    if (!S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attr |= faReadOnly;
+    if (!name.empty() && name[0] == '.') attr |= faHidden;
+    return attr;
+}
+
+std::string BaseName(const std::string& hostPath) {
+    size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+class THostFileSystem : public TFileSystem {
+public:
+    bool FileExists(const std::string& name) override {
+        struct stat st {};
+        return StatOf(name, st) && S_ISREG(st.st_mode);
+    }
+
+    bool DirectoryExists(const std::string& name) override {
+        struct stat st {};
+        return StatOf(name, st) && S_ISDIR(st.st_mode);
+    }
+
+    bool DeleteFile(const std::string& name) override {
+        auto host = HostOf(name);
+        struct stat st {};
+        if (!host || lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+        if (!S_ISLNK(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || IsHostFileOpen(*host))) return false;
+        return unlink(host->c_str()) == 0;
+    }
+
+    bool RenameFile(const std::string& oldName, const std::string& newName) override {
+        auto from = HostOf(oldName);
+        auto to = HostOf(newName);
+        struct stat st {};
+        if (!from || !to || lstat(from->c_str(), &st) != 0) return false;
+        if (IsHostFileOpen(*from) || (*from != *to && IsHostFileOpen(*to))) return false;
+        return rename(from->c_str(), to->c_str()) == 0;
+    }
+
+    bool CreateDir(const std::string& name) override {
+        auto host = HostOf(name);
+        return host && mkdir(host->c_str(), 0777) == 0;
+    }
+
+    bool RemoveDir(const std::string& name) override {
+        auto host = HostOf(name);
+        return host && rmdir(host->c_str()) == 0;
+    }
+
+    int32_t FileGetAttr(const std::string& name) override {
+        auto host = HostOf(name);
+        struct stat st {};
+        if (!host || stat(host->c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return -1;
+        return static_cast<int32_t>(AttributesOf(st, BaseName(*host)));
+    }
+
+    bool FileSetAttr(const std::string& name, uint32_t attr) override {
+        auto host = HostOf(name);
+        struct stat st {};
+        if (!host || stat(host->c_str(), &st) != 0) return false;
+        mode_t mode = st.st_mode & 07777;
+        mode = (attr & faReadOnly) ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+        return chmod(host->c_str(), mode) == 0;
+    }
+
+    int32_t FileAge(const std::string& name) override {
+        struct stat st {};
+        if (!StatOf(name, st) || !S_ISREG(st.st_mode)) return -1;
+        return DateTimeToFileDate(st.st_mtim.tv_sec);
+    }
+
+    std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) override {
+        std::vector<TSearchRec> found;
+        std::string folder = ExtractFilePath(pattern);
+        std::string mask = ExtractFileName(pattern);
+        std::string full = ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder));
+        auto resolved = Resolve(full, CurrentDir());
+        // Links to folders below a drive's root are listed but never descended into.
+        bool isRoot = full.size() <= 2;
+        if (!resolved || resolved->ThroughFolderLink || (!isRoot && IsLink(resolved->Host))) return found;
+        DIR* dir = opendir(resolved->Host.c_str());
+        if (dir == nullptr) return found;
+        const uint32_t excludable = faHidden | faSysFile | faVolumeID | faDirectory;
+        while (dirent* entry = readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == ".." || !IsWindowsName(name) || !MatchesSearchPattern(name, mask)) continue;
+            struct stat st {};
+            std::string host = JoinHost(resolved->Host, name);
+            if (stat(host.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
+            uint32_t entryAttr = AttributesOf(st, name);
+            if ((entryAttr & ~attr & excludable) != 0) continue;
+            found.push_back({name, entryAttr, DateTimeToFileDate(st.st_mtim.tv_sec),
+                             S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size)});
+        }
+        closedir(dir);
+        std::sort(found.begin(), found.end(), [](const TSearchRec& a, const TSearchRec& b) {
+            int order = AnsiCompareText(a.Name, b.Name);
+            return order != 0 ? order < 0 : a.Name < b.Name;
+        });
+        return found;
+    }
+
+    std::unique_ptr<TFileStream> OpenFile(const std::string& name, uint16_t mode) override {
+        auto host = HostOf(name);
+        if (!host) {
+            std::string reason = "The system cannot find the path specified";
+            if (mode == fmCreate) throw EFCreateError(Format("Cannot create file \"%s\". %s", {name, reason}));
+            throw EFOpenError(Format("Cannot open file \"%s\". %s", {name, reason}));
+        }
+        return OpenHostFile(name, *host, mode);
+    }
+
+    std::string CreateTempFile(const std::string& folder, const std::string& prefix) override {
+        auto host = HostOf(folder);
+        if (host) {
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                uint32_t bits = 0;
+                if (getrandom(&bits, sizeof bits, 0) != sizeof bits) bits ^= static_cast<uint32_t>(attempt * 2654435761u);
+                std::string unique = Format("%.8x", {bits});
+                std::string name = IncludeTrailingPathDelimiter(ExpandFileName(folder)) + prefix + unique + ".tmp";
+                std::string hostName = JoinHost(*host, prefix + unique + ".tmp");
+                int fd = open(hostName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+                if (fd >= 0) {
+                    close(fd);
+                    return name;
+                }
+                if (errno != EEXIST) break;
+            }
+        }
+        throw EFCreateError(Format("Cannot create a temporary file in \"%s\"", {folder}));
+    }
+
+    std::string TempFolder() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string host = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+        auto name = WindowsPath(host);
+        return IncludeTrailingPathDelimiter(name ? *name : "Z:" + SlashesToBackslashes(host));
+    }
+
+    int64_t DiskFree(const std::string& root) override {
+        auto host = HostOf(IncludeTrailingPathDelimiter(ExtractFileDrive(ExpandFileName(root))));
+        struct statvfs st {};
+        if (!host || statvfs(host->c_str(), &st) != 0) return -1;
+        return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+    }
+
+    bool IsRemovableDrive(const std::string& drive) override {
+        std::string letter = AnsiUpperCase(ExtractFileDrive(drive));
+        if (letter.size() != 2) return false;
+        if (letter == "A:" || letter == "B:") return true;
+        TRegistry registry(KEY_READ);
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!registry.OpenKey("Software\\Wine\\Drives", false)) return false;
+        try {
+            std::string type = AnsiLowerCase(registry.ReadString(letter));
+            if (type.empty()) type = AnsiLowerCase(registry.ReadString(AnsiLowerCase(letter)));
+            return type == "floppy" || type == "cdrom";
+        } catch (const Exception&) {
+            return false;
+        }
+    }
+
+    std::string VolumeLabel(const std::string& drive) override {
+        auto root = LabelFile(drive);
+        if (!root) return {};
+        std::ifstream in(*root);
+        std::string label;
+        std::getline(in, label);
+        return label;
+    }
+
+    bool SetVolumeLabel(const std::string& drive, const std::string& label) override {
+        auto root = LabelFile(drive);
+        if (!root) return false;
+        std::ofstream out(*root, std::ios::trunc);
+        out << label << '\n';
+        return static_cast<bool>(out);
+    }
+
+    std::string CurrentDir() override {
+        char buffer[PATH_MAX];
+        if (getcwd(buffer, sizeof buffer) == nullptr) return "Z:\\";
+        auto name = WindowsPath(buffer);
+        return name ? *name : "Z:" + SlashesToBackslashes(buffer);
+    }
+
+    bool SyncFolder(const std::string& name) override {
+        auto host = HostOf(name);
+        if (!host) return false;
+        int fd = open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        bool synced = fsync(fd) == 0;
+        close(fd);
+        return synced;
+    }
+
+    std::optional<std::string> HostPath(const std::string& name) override { return HostOf(name); }
+
+    std::optional<std::string> WindowsPath(const std::string& hostPath) override {
+        std::string absolute = hostPath;
+        if (absolute.empty() || absolute[0] != '/') {
+            char buffer[PATH_MAX];
+            if (getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
+            absolute = std::string(buffer) + "/" + absolute;
+        }
+        std::string canonical = CanonicalParent(absolute);
+        auto drive = DriveHolding(canonical);
+        if (!drive) return std::nullopt;
+        std::string rest = drive->HostRoot == "/" ? canonical : canonical.substr(drive->HostRoot.size());
+        std::string name = std::string{drive->Letter, ':'} + SlashesToBackslashes(rest);
+        if (name.size() == 2) name += '\\';
+        return ExpandFileNameIn(name, name);
+    }
+
+private:
+    std::optional<std::string> HostOf(const std::string& name) {
+        auto resolved = Resolve(name, CurrentDir());
+        if (!resolved) return std::nullopt;
+        return resolved->Host;
+    }
+
+    bool StatOf(const std::string& name, struct stat& st) {
+        auto host = HostOf(name);
+        return host && stat(host->c_str(), &st) == 0;
+    }
+
+    std::optional<std::string> LabelFile(const std::string& drive) {
+        std::string letter = ExtractFileDrive(drive);
+        if (letter.size() != 2) return std::nullopt;
+        auto root = DriveHostRoot(letter[0]);
+        if (!root) return std::nullopt;
+        return JoinHost(*root, ".windows-label");
+    }
+
+    static std::string SlashesToBackslashes(std::string path) {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        return path;
+    }
+
+    // The canonical form of a path whose last components may not exist yet.
+    static std::string CanonicalParent(const std::string& path) {
+        std::string head = path;
+        std::string tail;
+        while (!head.empty()) {
+            char buffer[PATH_MAX];
+            if (realpath(head.c_str(), buffer) != nullptr) {
+                std::string canonical = buffer;
+                return tail.empty() ? canonical : JoinHost(canonical, tail.substr(1));
+            }
+            size_t slash = head.rfind('/');
+            if (slash == std::string::npos) break;
+            tail = head.substr(slash) + tail;
+            head = head.substr(0, slash);
+            if (head.empty()) return path;
+        }
+        return path;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TFileSystem> MakeHostFileSystem() { return std::make_unique<THostFileSystem>(); }
+
+}  // namespace platform

@@ -1,0 +1,95 @@
+#include "platform/testing/fault_file_system.h"
+
+#include <algorithm>
+
+#include "platform/exception.h"
+#include "platform/file_names.h"
+#include "platform/format.h"
+#include "platform/text.h"
+
+namespace platform::testing {
+
+// Forwards to the real stream and cuts writes short where a fault says so.
+class TFaultFileSystem::TFaultStream : public TFileStream {
+public:
+    TFaultStream(TFaultFileSystem& owner, std::unique_ptr<TFileStream> inner)
+        : FOwner(owner), FInner(std::move(inner)) {
+        ++FOwner.FOpenStreams;
+    }
+    ~TFaultStream() override { --FOwner.FOpenStreams; }
+
+    int64_t Read(void* buffer, int64_t count) override {
+        if (FOwner.FReadHook) FOwner.FReadHook(FileName(), FInner->Position());
+        return FInner->Read(buffer, count);
+    }
+
+    int64_t Write(const void* buffer, int64_t count) override {
+        int64_t allowed = FOwner.WritableBytes(FileName(), FWritten, count);
+        int64_t written = allowed > 0 ? FInner->Write(buffer, allowed) : 0;
+        FWritten += written;
+        if (FOwner.FWriteCapacity) *FOwner.FWriteCapacity -= written;
+        return written;
+    }
+
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FInner->Seek(offset, origin); }
+    void SetSize(int64_t size) override { FInner->SetSize(size); }
+    int64_t Size() override { return FInner->Size(); }
+    const std::string& FileName() const override { return FInner->FileName(); }
+    void Flush() override { FInner->Flush(); }
+
+private:
+    TFaultFileSystem& FOwner;
+    std::unique_ptr<TFileStream> FInner;
+    int64_t FWritten = 0;
+};
+
+TFaultFileSystem::TFaultFileSystem(TFileSystem& inner) : FInner(inner) {}
+
+void TFaultFileSystem::Reset() {
+    FDiskFree.reset();
+    FWriteCapacity.reset();
+    FWriteLimits.clear();
+    FOpenFailures.clear();
+    FDeleteFailures.clear();
+    FRenameFailures.clear();
+    FReadHook = nullptr;
+}
+
+bool TFaultFileSystem::DeleteFile(const std::string& name) {
+    return !MatchesAny(name, FDeleteFailures) && FInner.DeleteFile(name);
+}
+
+bool TFaultFileSystem::RenameFile(const std::string& oldName, const std::string& newName) {
+    return !MatchesAny(oldName, FRenameFailures) && FInner.RenameFile(oldName, newName);
+}
+
+std::unique_ptr<TFileStream> TFaultFileSystem::OpenFile(const std::string& name, uint16_t mode) {
+    if (MatchesAny(name, FOpenFailures)) {
+        if (mode == fmCreate) throw EFCreateError(Format("Cannot create file \"%s\". Access is denied", {name}));
+        throw EFOpenError(Format("Cannot open file \"%s\". Access is denied", {name}));
+    }
+    return std::make_unique<TFaultStream>(*this, FInner.OpenFile(name, mode));
+}
+
+bool TFaultFileSystem::Matches(const std::string& name, const std::string& pattern) {
+    if (pattern.find('\\') != std::string::npos) {
+        return SameText(ExpandFileNameIn(name, FInner.CurrentDir()), ExpandFileNameIn(pattern, FInner.CurrentDir()));
+    }
+    return MatchesSearchPattern(ExtractFileName(name), pattern);
+}
+
+bool TFaultFileSystem::MatchesAny(const std::string& name, const std::set<std::string>& patterns) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string& pattern) { return Matches(name, pattern); });
+}
+
+int64_t TFaultFileSystem::WritableBytes(const std::string& name, int64_t written, int64_t count) {
+    int64_t allowed = count;
+    if (FWriteCapacity) allowed = std::min(allowed, std::max<int64_t>(0, *FWriteCapacity));
+    for (const auto& [pattern, limit] : FWriteLimits) {
+        if (Matches(name, pattern)) allowed = std::min(allowed, std::max<int64_t>(0, limit - written));
+    }
+    return allowed;
+}
+
+}  // namespace platform::testing

@@ -35,17 +35,26 @@ private:
     std::variant<std::string, int64_t, uint64_t> FValue;
 };
 
-// Formats with the conversions %s, %d, %u, %x and %%, each with an optional "-" flag, width and
-// precision ("%5d", "%.2d", "%.3u", "%-10s"). Raises EConvertError with "Format '<format>'
-// invalid or incompatible with argument" when a placeholder is malformed, lacks an argument or
-// does not fit its argument's type.
+// Formats with the conversions %s, %d, %u, %x and %%, each with an optional "-" flag (align
+// left), width (pad with spaces) and precision ("%5d", "%.2d", "%.3u", "%-10s"); the conversion
+// letter may be upper case. For integers the precision is the minimum number of digits, zero
+// padded after any "-"; for %s it is the maximum number of characters. Width and precision count
+// UTF-8 characters, not bytes, and are at most 65535. %x prints upper-case digits; %u and %x
+// print a negative integer as its 64-bit two's complement. Arguments left over are ignored.
+// Raises EConvertError with "Format '<format>' invalid or incompatible with argument" when a
+// placeholder is malformed or unknown, lacks an argument or does not fit its argument's type.
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
 
-// The process-wide decimal separator, initialised from the user's locale (LC_NUMERIC).
+// The process-wide decimal separator, initialised on first use from the user's locale
+// (LC_NUMERIC of the environment; "." when that locale is unavailable or its separator is not
+// ASCII). The process's C locale is neither read nor changed.
 char DecimalSeparator();
+// Changes the separator for the whole process; safe to call from any thread.
 void SetDecimalSeparator(char separator);
 
-// value in fixed notation with the given number of decimals and DecimalSeparator().
+// value in fixed notation with `decimals` (0 to 18) decimals and DecimalSeparator(), as the
+// framework does: rounded to 15 significant digits, then half away from zero ("2.725" with 2
+// decimals gives "2.73"); no "-" on a result that rounds to zero; "NAN", "INF" and "-INF".
 std::string FormatFixed(double value, int decimals);
 
 }  // namespace platform

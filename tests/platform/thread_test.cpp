@@ -1,0 +1,399 @@
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/console_gui.h"
+#include "platform/critical_section.h"
+#include "platform/exception.h"
+#include "platform/gui.h"
+#include "platform/random.h"
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Ends the test program when a step that must return promptly hangs, instead of hanging the run.
+class Watchdog {
+public:
+    Watchdog()
+        : FThread([this] {
+              std::unique_lock lock(FMutex);
+              if (!FChanged.wait_for(lock, 10s, [this] { return FDone; })) {
+                  std::fprintf(stderr, "watchdog: the test hangs\n");
+                  std::abort();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+// Pumps the GUI thread's pending work until done() or the time is up; answers done().
+template <typename Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit = 2s) {
+    auto deadline = Clock::now() + limit;
+    while (!done() && Clock::now() < deadline) {
+        Gui().ProcessMessages();
+        std::this_thread::sleep_for(1ms);
+    }
+    return done();
+}
+
+class ThreadTest : public ::testing::Test {
+protected:
+    std::istringstream Input;
+    std::ostringstream Output;
+    TConsoleGui Console{Input, Output, false};
+    TScopedGui Scoped{Console};
+    Watchdog Guard;
+};
+
+// Steps on the GUI thread every millisecond, as the waiting gradient's animation thread does.
+class Stepper : public TThread {
+public:
+    explicit Stepper(bool createSuspended = true) : TThread(createSuspended) {}
+    ~Stepper() override { Shutdown(); }
+
+    std::atomic<int> Steps{0};
+    std::atomic<int> StepsOffGuiThread{0};
+    std::atomic<bool> Started{false};
+
+protected:
+    void Execute() override {
+        Started = true;
+        while (!Terminated()) {
+            Sleep(1);
+            Synchronize([this] {
+                if (!IsMainThread()) ++StepsOffGuiThread;
+                ++Steps;
+            });
+        }
+    }
+};
+
+TEST_F(ThreadTest, SynchronizeRunsOnTheGuiThreadWhileTheWorkerWaits) {
+    const auto guiThread = std::this_thread::get_id();
+    std::thread::id ranOn;
+    bool stepDone = false;
+    bool workerSawStep = false;
+    std::thread worker([&] {
+        Synchronize([&] {
+            ranOn = std::this_thread::get_id();
+            stepDone = true;
+        });
+        workerSawStep = stepDone;  // the step has run by the time Synchronize returns
+        Console.Terminate();
+    });
+    Console.Run();
+    worker.join();
+    EXPECT_EQ(ranOn, guiThread);
+    EXPECT_TRUE(workerSawStep);
+}
+
+TEST_F(ThreadTest, ExceptionInASynchronizedStepReachesTheWorker) {
+    std::string caught;
+    std::thread worker([&] {
+        try {
+            Synchronize([] { throw EFOpenError("Cannot open file"); });
+        } catch (const Exception& e) {
+            caught = e.ClassName() + ": " + e.Message();
+        }
+        Console.Terminate();
+    });
+    Console.Run();
+    worker.join();
+    EXPECT_EQ(caught, "EFOpenError: Cannot open file");
+}
+
+TEST_F(ThreadTest, GuiThreadRunsItsOwnStepAtOnceAndOnlyItServesTheQueue) {
+    bool ran = false;
+    Synchronize([&] { ran = true; });
+    EXPECT_TRUE(ran);
+
+    bool raised = false;
+    std::thread worker([&] {
+        try {
+            CheckSynchronize();
+        } catch (const EThread&) {
+            raised = true;
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(raised);
+}
+
+TEST_F(ThreadTest, MessageBoxFromAWorkerIsShownOnTheGuiThread) {
+    Console.PushAnswer(TModalResult::mrYes);
+    TModalResult answer = TModalResult::mrNone;
+    std::thread worker([&] {
+        answer = MessageDlg("Go on?", TMsgDlgType::mtConfirmation,
+                            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo});
+        Console.Terminate();
+    });
+    Console.Run();
+    worker.join();
+    EXPECT_EQ(answer, TModalResult::mrYes);
+    ASSERT_EQ(Console.Dialogs().size(), 1u);
+    EXPECT_EQ(Console.Dialogs()[0].Text, "Go on?");
+}
+
+TEST_F(ThreadTest, DestroyingASuspendedThreadThatNeverStartedReturnsPromptly) {
+    auto start = Clock::now();
+    {
+        auto thread = std::make_unique<Stepper>();
+        EXPECT_TRUE(thread->Suspended());
+        EXPECT_THROW(thread->WaitFor(), EThread);  // would wait forever
+    }
+    EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST_F(ThreadTest, DestroyingAThreadBlockedInSynchronizeReturnsPromptly) {
+    std::atomic<bool> waiting{false}, stepRan{false}, returned{false};
+    class Blocked : public TThread {
+    public:
+        Blocked(std::atomic<bool>& waiting, std::atomic<bool>& stepRan, std::atomic<bool>& returned)
+            : TThread(true), FWaiting(waiting), FStepRan(stepRan), FReturned(returned) {}
+        ~Blocked() override { Shutdown(); }
+
+    protected:
+        void Execute() override {
+            FWaiting = true;
+            Synchronize([this] { FStepRan = true; });
+            FReturned = true;
+        }
+
+    private:
+        std::atomic<bool>& FWaiting;
+        std::atomic<bool>& FStepRan;
+        std::atomic<bool>& FReturned;
+    };
+    auto thread = std::make_unique<Blocked>(waiting, stepRan, returned);
+    thread->Resume();
+    while (!waiting) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);  // into Synchronize; the GUI thread serves nothing
+
+    auto start = Clock::now();
+    thread.reset();
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(stepRan);  // given up once terminated, never run later
+    Gui().ProcessMessages();
+    EXPECT_FALSE(stepRan);
+}
+
+TEST_F(ThreadTest, DestructorReleasesARunningSuspendedOrSleepingThread) {
+    class Sleeper : public TThread {
+    public:
+        Sleeper() : TThread(true) {}
+        ~Sleeper() override { Shutdown(); }
+        std::atomic<bool> Asleep{false};
+
+    protected:
+        void Execute() override {
+            Asleep = true;
+            Sleep(60'000);
+        }
+    };
+    auto start = Clock::now();
+    {
+        Stepper suspended;
+        suspended.Resume();
+        ASSERT_TRUE(PumpUntil([&] { return suspended.Steps > 0; }));
+        suspended.Suspend();
+    }
+    {
+        Sleeper sleeper;
+        sleeper.Resume();
+        while (!sleeper.Asleep) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST_F(ThreadTest, SleepReturnsEarlyOnTerminateAndWaitForServesSteps) {
+    class Worker : public TThread {
+    public:
+        Worker() : TThread(true) {}
+        ~Worker() override { Shutdown(); }
+        std::atomic<int> Steps{0};
+        std::atomic<bool> Slept{false};
+
+    protected:
+        void Execute() override {
+            for (int i = 0; i < 3; ++i) {
+                Synchronize([this] {
+                    EXPECT_TRUE(IsMainThread());
+                    ++Steps;
+                });
+            }
+            Sleep(60'000);
+            Slept = true;
+        }
+    };
+    Worker worker;
+    worker.Resume();
+    ASSERT_TRUE(PumpUntil([&] { return worker.Steps == 3; }));
+    auto start = Clock::now();
+    worker.Terminate();
+    worker.WaitFor();
+    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_TRUE(worker.Slept);
+    EXPECT_TRUE(worker.Finished());
+
+    // Without any loop running, WaitFor on the GUI thread serves the steps itself.
+    class ThreeSteps : public TThread {
+    public:
+        ThreeSteps() : TThread(true) {}
+        ~ThreeSteps() override { Shutdown(); }
+        int Steps = 0;
+
+    protected:
+        void Execute() override {
+            for (int i = 0; i < 3; ++i) Synchronize([this] { ++Steps; });
+        }
+    };
+    ThreeSteps three;
+    three.Resume();
+    three.WaitFor();
+    EXPECT_EQ(three.Steps, 3);
+}
+
+TEST_F(ThreadTest, SuspendStopsTheStepsAndResumeRestartsThem) {
+    Stepper stepper;
+    EXPECT_EQ(stepper.Steps, 0);
+    std::this_thread::sleep_for(10ms);
+    Gui().ProcessMessages();
+    EXPECT_FALSE(stepper.Started);  // created suspended
+
+    stepper.Resume();
+    EXPECT_FALSE(stepper.Suspended());
+    ASSERT_TRUE(PumpUntil([&] { return stepper.Steps >= 3; }));
+
+    stepper.Suspend();
+    EXPECT_TRUE(stepper.Suspended());
+    PumpUntil([] { return false; }, 30ms);  // let a step already on its way finish
+    int parked = stepper.Steps;
+    PumpUntil([] { return false; }, 50ms);
+    EXPECT_EQ(stepper.Steps, parked);
+
+    stepper.Resume();
+    EXPECT_TRUE(PumpUntil([&] { return stepper.Steps > parked + 2; }));
+    EXPECT_EQ(stepper.StepsOffGuiThread, 0);
+}
+
+TEST_F(ThreadTest, ExceptionEscapingExecuteEndsTheThreadAndIsKept) {
+    class Failing : public TThread {
+    public:
+        Failing() : TThread(true) {}
+        ~Failing() override { Shutdown(); }
+
+    protected:
+        void Execute() override { throw EReadError("Stream read error"); }
+    };
+    Failing thread;
+    EXPECT_EQ(thread.FatalException(), nullptr);
+    thread.Resume();
+    thread.WaitFor();
+    EXPECT_TRUE(thread.Finished());
+    ASSERT_NE(thread.FatalException(), nullptr);
+    EXPECT_THROW(std::rethrow_exception(thread.FatalException()), EReadError);
+}
+
+TEST_F(ThreadTest, ARunningThreadIsMadeByCreateOnly) {
+    EXPECT_THROW(Stepper(false), EThread);
+    auto running = TThread::Create<Stepper>(false);
+    EXPECT_FALSE(running->Suspended());
+    EXPECT_TRUE(PumpUntil([&] { return running->Steps >= 2; }));
+    auto suspended = TThread::Create<Stepper>(true);
+    EXPECT_TRUE(suspended->Suspended());
+}
+
+TEST(CriticalSection, HolderMayEnterAgainOthersWaitUntilItIsFullyLeft) {
+    TCriticalSection section;
+    section.Enter();
+    {
+        TCriticalSectionLock again(section);
+        EXPECT_TRUE(section.TryEnter());
+        section.Leave();
+    }
+    auto otherTries = [&] {
+        bool entered = false;
+        bool leaveRaised = false;
+        std::thread other([&] {
+            try {
+                section.Leave();
+            } catch (const EThread&) {
+                leaveRaised = true;
+            }
+            entered = section.TryEnter();
+            if (entered) section.Leave();
+        });
+        other.join();
+        EXPECT_TRUE(leaveRaised);
+        return entered;
+    };
+    EXPECT_FALSE(otherTries());
+    section.Leave();
+    EXPECT_TRUE(otherTries());
+    EXPECT_THROW(section.Leave(), EThread);
+}
+
+TEST(RandomNumbers, StayInRangeRepeatWithASeedAndDifferAfterRandomize) {
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        int r = Random(10);
+        ASSERT_GE(r, 0);
+        ASSERT_LT(r, 10);
+        seen.insert(r);
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(Random(0), 0);
+    EXPECT_EQ(Random(-5), 0);
+
+    auto draw = [] {
+        std::vector<int> values;
+        for (int i = 0; i < 8; ++i) values.push_back(Random(0x7FFFFFFF));
+        return values;
+    };
+    SetRandomSeed(42);
+    auto first = draw();
+    SetRandomSeed(42);
+    EXPECT_EQ(draw(), first);
+    Randomize();
+    EXPECT_NE(draw(), first);
+}
+
+TEST(RandomNumbers, SystemRandomBytesFillTheWholeBuffer) {
+    std::vector<unsigned char> a(4096, 0), b(4096, 0);
+    SystemRandomBytes(a.data(), a.size());
+    SystemRandomBytes(b.data(), b.size());
+    EXPECT_NE(a, b);
+    // Every byte written: the last 64 bytes are not all still zero.
+    EXPECT_NE(std::count(a.end() - 64, a.end(), 0), 64);
+    SystemRandomBytes(nullptr, 0);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,19 @@
+#include "zipengine/format/stored_names.h"
+
+#include "platform/code_page.h"
+
+namespace zipengine {
+
+std::string EncodeStoredName(const std::string& name, bool oemFileNames) {
+    std::string bytes = name;
+    if (oemFileNames) platform::CharToOem(bytes);
+    return bytes;
+}
+
+std::string DecodeStoredName(const std::string& bytes, bool oemFileNames) {
+    std::string name = bytes;
+    if (oemFileNames) platform::OemToChar(name);
+    return name;
+}
+
+}  // namespace zipengine

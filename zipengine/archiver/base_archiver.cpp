@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/records.h"
 #include "zipengine/util/errors.h"
 
@@ -29,11 +30,6 @@ private:
     char FSaved;
 };
 
-std::string WithBackslashes(std::string name) {
-    std::replace(name.begin(), name.end(), '/', '\\');
-    return name;
-}
-
 uint16_t MethodForMode(uint8_t mode) {
     return mode != 0 ? kMethodDeflated : kMethodStored;
 }
@@ -52,6 +48,18 @@ TZFBaseArchiver::TZFBaseArchiver(platform::TComponent* owner)
 }
 
 TZFBaseArchiver::~TZFBaseArchiver() = default;
+
+void TZFBaseArchiver::SetArchiveStream(std::unique_ptr<platform::TStream> stream) {
+    FreeArchiveStream();
+    FOwnedStream = std::move(stream);
+    FArchiveStream = FOwnedStream.get();
+    FExternalStream = false;
+}
+
+void TZFBaseArchiver::FreeArchiveStream() {
+    FOwnedStream.reset();
+    FArchiveStream = nullptr;
+}
 
 void TZFBaseArchiver::SetCompressionLevel(TZFCompressionLevel level) {
     FCompressionLevel = level;
@@ -104,127 +112,8 @@ void TZFBaseArchiver::SetSpanningMode(TZFSpanningMode mode) {
     FSpanningMode = mode;
 }
 
-void TZFBaseArchiver::SetInMemory(bool value) {
-    FInMemory = value;
-}
-
 void TZFBaseArchiver::UpdateCurrentMethod() {
     FCurrentMethod = MethodForMode(FCompressionMode);
-}
-
-void TZFBaseArchiver::DoOverallProgress(double progress, TZFProcessOperation operation,
-                                        TZFProgressPhase progressPhase, bool& cancel) {
-    if (OnOverallProgress) {
-        OnOverallProgress(this, progress, operation, progressPhase, cancel);
-    } else {
-        cancel = false;
-    }
-}
-
-void TZFBaseArchiver::DoFileProgress(const std::string& fileName, double progress,
-                                     TZFProcessOperation operation, TZFProgressPhase progressPhase,
-                                     bool& cancel) {
-    if (OnFileProgress) {
-        OnFileProgress(this, WithBackslashes(fileName), progress, operation, progressPhase, cancel);
-    } else {
-        cancel = false;
-    }
-}
-
-void TZFBaseArchiver::DoCopyTempFileProgress(double progress, TZFProgressPhase progressPhase,
-                                             bool& cancel) {
-    cancel = false;
-    if (OnCopyTempFileProgress) OnCopyTempFileProgress(this, progress, progressPhase, cancel);
-}
-
-void TZFBaseArchiver::DoConfirmOverwrite(const std::string& sourceFileName,
-                                         std::string& destFileName, bool& confirm) {
-    // Without a handler the prompts layer gives the default answer.
-    if (OnConfirmOverwrite) OnConfirmOverwrite(this, sourceFileName, destFileName, confirm);
-}
-
-void TZFBaseArchiver::DoConfirmProcessFile(const std::string& fileName,
-                                           TZFProcessOperation operation, bool& confirm) {
-    confirm = true;
-    if (OnConfirmProcessFile) OnConfirmProcessFile(this, fileName, operation, confirm);
-}
-
-void TZFBaseArchiver::DoPassword(const std::string& fileName, std::string& newPassword,
-                                 bool& skipFile) {
-    // Without a handler the prompts layer gives the default answer.
-    if (OnPassword) OnPassword(this, fileName, newPassword, skipFile);
-}
-
-void TZFBaseArchiver::DoProcessFileFailure(const std::string& fileName,
-                                           TZFProcessOperation operation, int32_t nativeError,
-                                           int32_t errorCode, const std::string& errorMessage,
-                                           TZFAction& action) {
-    action = fxaIgnore;
-    // Without a handler the prompts layer gives the default answer.
-    if (OnProcessFileFailure) {
-        OnProcessFileFailure(this, fileName, operation, nativeError, errorCode, errorMessage,
-                             action);
-    }
-}
-
-void TZFBaseArchiver::DoRequestBlankVolume(int32_t volumeNumber, std::string& volumeFileName,
-                                           bool& cancel) {
-    volumeNumber = std::max(volumeNumber, 0);
-    cancel = false;
-    // The volume's name and the default answer come from the volume namer and the prompts
-    // layer.
-    if (OnRequestBlankVolume) OnRequestBlankVolume(this, volumeNumber + 1, volumeFileName, cancel);
-}
-
-void TZFBaseArchiver::DoRequestFirstVolume(std::string& volumeFileName, bool& cancel) {
-    cancel = false;
-    // The volume's name and the default answer come from the volume namer and the prompts
-    // layer.
-    if (OnRequestFirstVolume) OnRequestFirstVolume(this, volumeFileName, cancel);
-}
-
-void TZFBaseArchiver::DoRequestLastVolume(std::string& volumeFileName, bool& cancel) {
-    cancel = false;
-    // The volume's name and the default answer come from the volume namer and the prompts
-    // layer.
-    if (OnRequestLastVolume) OnRequestLastVolume(this, volumeFileName, cancel);
-}
-
-void TZFBaseArchiver::DoRequestMiddleVolume(int32_t volumeNumber, std::string& volumeFileName,
-                                            bool& cancel) {
-    cancel = false;
-    // The volume's name and the default answer come from the volume namer and the prompts
-    // layer.
-    if (OnRequestMiddleVolume) {
-        OnRequestMiddleVolume(this, volumeNumber + 1, volumeFileName, cancel);
-    }
-}
-
-void TZFBaseArchiver::DoDiskFull(int32_t volumeNumber, const std::string& volumeFileName,
-                                 bool& cancel) {
-    cancel = false;
-    // Without a handler the prompts layer gives the default answer.
-    if (OnDiskFull) OnDiskFull(this, volumeNumber + 1, volumeFileName, cancel);
-}
-
-void TZFBaseArchiver::DoNotify() {}
-
-void TZFBaseArchiver::DoStoreFile(std::string& fileName, uint32_t& fileAttr, std::string& comment,
-                                  const std::string& originalFileName) {
-    if (!OnStoreFile) return;
-    fileName = WithBackslashes(std::move(fileName));
-    OnStoreFile(this, fileName, fileAttr, comment, originalFileName);
-    std::replace(fileName.begin(), fileName.end(), '\\', '/');
-}
-
-void TZFBaseArchiver::DoExtractFile(std::string& fileName, uint32_t& fileAttr,
-                                    const std::string& comment) {
-    fileName = WithBackslashes(std::move(fileName));
-    if (OnExtractFile) OnExtractFile(this, fileName, fileAttr, comment);
-}
-
-void TZFBaseArchiver::DoAfterOpen() {
-    if (AfterOpen) AfterOpen(this);
 }
 
 DEduReded::DEduReded(platform::TComponent* owner) : TZFBaseArchiver(owner) {

@@ -16,18 +16,24 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "platform/component.h"
+#include "platform/stream.h"
 #include "platform/string_list.h"
 #include "zipengine/archiver/events.h"
 #include "zipengine/archiver/options.h"
+#include "zipengine/archiver/temp_file.h"
 #include "zipengine/archiver/types.h"
 #include "zipengine/volumes/spanning_options.h"
 #include "zipengine/volumes/volume_info.h"
 
 namespace zipengine {
+
+class TZFDirManager;
+struct TDirItem;
 
 class TZFBaseArchiver : public platform::TComponent {
 public:
@@ -102,7 +108,9 @@ public:
         FNoCompressionMasks->Assign(masks);
     }
 
-    // Keep the archive in memory instead of in FileName; takes effect at the next open.
+    // Keep the archive in memory instead of in FileName. Switching an open archive to a file
+    // saves it to FileName (native error 29 without one) and reopens it from there; switching
+    // to memory closes it and opens a new empty archive in memory.
     bool InMemory() const { return FInMemory; }
     void SetInMemory(bool value);
 
@@ -136,6 +144,112 @@ public:
     // The volume the archive stream is on.
     TZFVolumeNumberInfo& CurrentVolume() { return *FCurrentVolume; }
     const TZFVolumeNumberInfo& CurrentVolume() const { return *FCurrentVolume; }
+
+    // --- Opening, updating and closing the archive. ---
+
+    // Opens FileName (or a new archive in memory): an existing writable file for reading and
+    // writing, an existing file that cannot be written read only, otherwise a new archive.
+    void OpenArchive();
+    // Opens with an explicit file mode; platform::fmCreate makes a new archive. An open archive
+    // is committed and closed first.
+    void OpenArchive(uint16_t mode);
+    // Commits an update still open and closes the archive; errors of that commit are not
+    // reported (end the update with EndUpdate first to hear of them). Safe when nothing is open.
+    void CloseArchive();
+    // Starts a transaction (they nest); opens the archive when needed.
+    void BeginUpdate();
+    // Ends a transaction; the outermost one writes every pending item and the directory.
+    void EndUpdate();
+    // Drops the open transactions (all nesting levels) and the items they added.
+    void CancelUpdate();
+    // Adds every file that FileMasks select and ExclusionMasks do not, as one transaction unless
+    // the host has one open.
+    void AddFiles();
+    // Whether an archive is open; setting it opens or closes.
+    bool Active() const { return FIsOpen; }
+    void SetActive(bool value);
+    // Whether a transaction is open.
+    bool InUpdate() const { return FUpdateCount > 0; }
+
+    // --- Storing one file (the update pass calls it for every pending item). ---
+
+    // Stores working-directory item `index`; true when the entry was written completely.
+    bool StoreItem(int index);
+    // Reads source in blocks, compresses (or copies) and encrypts them into dest, updating the
+    // CRC and sizes of item; false when cancelled.
+    bool CompressItemData(platform::TStream& source, platform::TStream& dest, TDirItem& item);
+    // The read-block size for a compression mode: 512 KiB (1-3), 1.5 MiB (7-9), else 1 MiB.
+    static int32_t BlockBufferSize(uint8_t mode);
+    // The platform's share-mode bits for opening source files.
+    static uint16_t ShareModeFlags(TZFFileShareMode mode);
+
+    // --- The open archive, as opening and closing leave it. ---
+
+    // The mode the archive was opened with: platform::fmCreate for a new archive.
+    uint16_t OpenMode() const { return FOpenMode; }
+    // Rebuild a damaged directory instead of failing while reading it (on by default).
+    bool TryRepair() const { return FTryRepair; }
+    void SetTryRepair(bool value) { FTryRepair = value; }
+    // The open archive's bytes (the open volume file, the archive file or a memory stream);
+    // nullptr while there is none. Replaced whenever the volume changes, so callers never keep it.
+    platform::TStream* ArchiveStream() const { return FArchiveStream; }
+    // The stream belongs to the host and is never freed by the archiver.
+    bool ExternalStream() const { return FExternalStream; }
+    // The file name of the open volume file.
+    const std::string& CurrentVolumeName() const { return FCurrentVolumeName; }
+    // The directory of the open archive; nullptr while there is none.
+    TZFDirManager* DirManager() const { return FDirManager.get(); }
+
+    // --- Multi-volume output: every byte of the archive passes through here. ---
+
+    // The name of volume `volumeNumber` (0-based; -1: the name the last volume takes when the
+    // archive is finished) of the archive `name`, by the spanning mode and naming in force.
+    // tryOtherNaming: under spanning, fall back to the other naming when no file of the first
+    // name exists.
+    void MakeVolumeFileName(std::string& name, int32_t volumeNumber, bool tryOtherNaming) const;
+    // Bytes available to the caller on the drive of `name`; -1 when unknown (no room).
+    int64_t FreeDiskSpace(const std::string& name) const;
+    // Frees the archive stream, then opens or creates `name` with OpenMode() as the new one.
+    void OpenVolumeFile(const std::string& name);
+    // Makes the volume `info` names the open one, asking for it through the volume events.
+    void OpenVolume(const TZFVolumeNumberInfo& info);
+    // Writes count bytes of buffer into the volumes, starting new volumes as they fill; answers
+    // the bytes placed. minContiguous 0 keeps the bytes whole in one volume, -1 lets them run
+    // on; volumeBuffer (may be null) collects a volume's bytes before they reach its file.
+    int64_t WriteVolumeData(const void* buffer, int64_t count, TZFVolumeNumberInfo& info,
+                            int64_t minContiguous, platform::TMemoryStream* volumeBuffer);
+    // WriteVolumeData that raises EZFException (native error 46) unless every byte was placed.
+    void WriteToVolumes(const void* buffer, int64_t count, TZFVolumeNumberInfo& info,
+                        int64_t minContiguous, platform::TMemoryStream* volumeBuffer);
+    // Copies count bytes of source (-1: from its position to its end) through the volume
+    // writer, in blocks of 1,000,000 bytes, with copy progress when withProgress; abort is set
+    // when the host cancels the copy.
+    void CopyToVolumes(platform::TStream& source, bool withProgress,
+                       platform::TMemoryStream* volumeBuffer, int64_t minContiguous, int64_t count,
+                       bool& abort, TZFVolumeNumberInfo& info);
+    // The extension of name, lower-cased, contains ".exe".
+    static bool HasSFXExtension(const std::string& name);
+    // Opens the first volume of a new archive (or a memory stream) and a directory manager over
+    // it.
+    void CreateFirstVolume();
+    // Opens the last volume of an existing archive and a directory manager over it, working out
+    // the spanning mode it was written in.
+    void OpenVolumes();
+    // The same for a self-extracting archive (FileName ends in ".exe"), whose executable may hold
+    // the stub and the first part of a split archive.
+    void OpenSFXVolumes();
+    // Sets SpanningMode (and AdvancedNaming) from the end record the directory manager found and
+    // the volume files present.
+    void DetectSpanningMode();
+
+    // --- Collecting files to add. ---
+
+    // Adds a pending item to the working directory for every file or folder that a mask of
+    // `masks` selects below BaseDir and no mask of `exclusions` excludes (the add pipeline's
+    // search; items are stored later by the update pass). Serialised across all archivers of
+    // the process.
+    void CollectFiles(const platform::TStringList& masks, int32_t searchAttr, bool recurse, bool move,
+                      const platform::TStringList& exclusions);
 
     // --- Triggers, raised by the engine's parts. Volume numbers are 0-based here; handlers
     // get them 1-based. Exceptions of a handler pass through unchanged. ---
@@ -189,14 +303,74 @@ public:
     void DoAfterOpen();
 
 protected:
+    // The directory manager reopens the last volume under the archive's final name.
+    friend class TZFDirManager;
+
     // Sets CurrentMethod from CompressionMode; called whenever the mode changes.
     virtual void UpdateCurrentMethod();
     void SetCurrentMethod(uint16_t method) { FCurrentMethod = method; }
 
     void SetZip64Mode(TZip64Mode mode) { FZip64Mode = mode; }
 
+    // Makes stream the archive stream, owned by the archiver (it frees the previous one).
+    void SetArchiveStream(std::unique_ptr<platform::TStream> stream);
+    // Frees the archive stream unless it is the host's; none is open afterwards.
+    void FreeArchiveStream();
+
+    // Fire OnFileProgress / OnOverallProgress with the pass's Cancel flag, which stays set once
+    // a handler has set it; answer whether the pass is cancelled.
+    bool FileProgressCancelled(const std::string& fileName, double progress,
+                               TZFProcessOperation operation, TZFProgressPhase phase);
+    bool OverallProgressCancelled(double progress, TZFProcessOperation operation,
+                                  TZFProgressPhase phase);
+
+    // The state of one update pass, reset at its start.
+    struct TZFPassState {
+        int32_t FilesDone = 0;
+        int32_t FilesTotal = 0;
+        // The Cancel of every progress event of the pass; once set it stays set.
+        bool Cancel = false;
+        double FileBytesDone = 0;
+        double FileBytesTotal = 0;
+        // Of the item being stored: 0 retry, 1 go on, 2 abort the pass.
+        int PassState = 1;
+        // Set when a copy's progress handler cancelled it.
+        bool Abort = false;
+        // The failure that made the failure hook abort the pass; raised again after the rollback.
+        std::exception_ptr AbortError;
+        // Collects a spanned floppy volume's bytes before they reach the disk.
+        std::unique_ptr<platform::TMemoryStream> VolumeBuffer;
+        int64_t TruncationPoint = 0;
+        // The old bytes behind the truncation point, kept for copying and for a rollback.
+        std::unique_ptr<TZFTempFile> TailBackup;
+    };
+
+    // The update pass: writes the pending items and the directory; rolls back on failure.
+    void ProcessUpdate();
+    // Puts the archive and the working directory back as they were before the pass.
+    void RollbackUpdate();
+    // Copies the old entry of working item `index` from the tail backup into the archive.
+    void CopyItemData(int index);
+    // The first working item that differs from the backup (or is pending).
+    int FirstChangedIndex();
+    // After a committed pass: deletes the source files and folders of moved items.
+    void DeleteMovedSources();
+    // Opens an existing archive (its volumes, then its directory).
+    void OpenExistingArchive();
+    // Raises native error 13 unless an archive is open.
+    void CheckOpen() const;
+
+    TZFPassState FPass;
+    int32_t FUpdateCount = 0;
+    bool FUpdateCommitted = false;
+
     // An archive is open. Opening and closing set it; property setters check it.
     bool FIsOpen = false;
+    uint16_t FOpenMode = 0;
+    bool FTryRepair = true;
+    bool FExternalStream = false;
+    std::string FCurrentVolumeName;
+    std::unique_ptr<TZFDirManager> FDirManager;
 
 private:
     std::unique_ptr<TZFOptions> FOptions;
@@ -217,6 +391,8 @@ private:
     std::string FTempDir;
     std::string FSFXStub;
     bool FInMemory = false;
+    platform::TStream* FArchiveStream = nullptr;  // FOwnedStream, or the host's stream
+    std::unique_ptr<platform::TStream> FOwnedStream;
 };
 
 // The component hosts use: the archiver with the Zip64 mode published, off by default.

@@ -1,0 +1,32 @@
+// `zipengine add`: every option sets one property of the archiver, then the archive is opened
+// (created when it does not exist), the files are added in one transaction, and it is closed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zipengine::cli {
+
+struct TAddOptions {
+    std::string Archive;              // host path
+    std::vector<std::string> Masks;   // host paths or masks relative to the base folder
+    std::string BaseDir;              // host path; empty: the current folder
+    std::optional<int64_t> Split;     // volume size: smSplitting with vsCustom
+    std::optional<int64_t> FirstVolume;
+    int Level = 6;
+    std::string Password;
+    std::vector<std::string> Excludes;
+    std::vector<std::string> Stores;  // masks stored without compression
+    bool Recurse = true;
+    std::string StorePath = "relative";  // none | relative | full | drive
+    std::string Zip64 = "auto";          // off | auto | always
+    bool AdvancedNaming = false;
+};
+
+// Runs the command; answers the exit status (0 done, 1 the engine failed, with its message on
+// standard error).
+int RunAdd(const TAddOptions& options);
+
+}  // namespace zipengine::cli

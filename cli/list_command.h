@@ -1,0 +1,11 @@
+// `zipengine list`: opens an archive read only and prints its directory, as a table or as JSON.
+#pragma once
+
+#include <string>
+
+namespace zipengine::cli {
+
+// Answers the exit status: 0, or 1 with the engine's message on standard error.
+int RunList(const std::string& archive, bool json);
+
+}  // namespace zipengine::cli

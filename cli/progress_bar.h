@@ -1,0 +1,34 @@
+// A progress line on a terminal, fed by the archiver's progress events: the overall percentage
+// as a bar, and the file being stored with its own percentage.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "zipengine/archiver/base_archiver.h"
+
+namespace zipengine::cli {
+
+class TProgressBar {
+public:
+    // Draws on `out` only when it is a terminal.
+    explicit TProgressBar(std::FILE* out);
+    ~TProgressBar();
+
+    // Listens to the archiver's file and overall progress.
+    void Attach(TZFBaseArchiver& archiver);
+    // Clears the line (at the end, or before an error is printed).
+    void Finish();
+
+private:
+    void Draw();
+
+    std::FILE* FOut;
+    bool FEnabled;
+    double FOverall = 0;
+    double FFile = 0;
+    std::string FFileName;
+    bool FDrawn = false;
+};
+
+}  // namespace zipengine::cli

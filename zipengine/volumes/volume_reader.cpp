@@ -1,0 +1,109 @@
+// Opening the volumes of an existing archive and working out which mode it was written in.
+#include "platform/file_names.h"
+#include "platform/file_system.h"
+#include "platform/text.h"
+#include "zipengine/archiver/base_archiver.h"
+#include "zipengine/directory/dir_manager.h"
+#include "zipengine/util/path_helpers.h"
+
+namespace zipengine {
+
+namespace {
+
+// Keeps TryRepair off while volumes are probed, and restores it whatever happens.
+class TRepairOff {
+public:
+    explicit TRepairOff(TZFBaseArchiver& archiver) : FArchiver(archiver), FSaved(archiver.TryRepair()) {
+        archiver.SetTryRepair(false);
+    }
+    ~TRepairOff() { FArchiver.SetTryRepair(FSaved); }
+    TRepairOff(const TRepairOff&) = delete;
+    TRepairOff& operator=(const TRepairOff&) = delete;
+
+private:
+    TZFBaseArchiver& FArchiver;
+    bool FSaved;
+};
+
+bool HasExe(const std::string& name) { return platform::AnsiLowerCase(name).find(".exe") != std::string::npos; }
+
+}  // namespace
+
+void TZFBaseArchiver::OpenVolumes() {
+    TRepairOff repairOff(*this);
+    for (;;) {
+        FDirManager.reset();
+        CurrentVolume().Reset();
+        TZFVolumeNumberInfo last;
+        last.SetLast();
+        if (!platform::FileExists(FileName()) && IsRemovablePath(FileName())) SetSpanningMode(smSpanning);
+        OpenVolume(last);
+        FDirManager = std::make_unique<TZFDirManager>(*this, false);
+        bool found = FDirManager->HasEndRecord();
+        DetectSpanningMode();
+        if (found || SpanningMode() == smNone) return;
+    }
+}
+
+void TZFBaseArchiver::OpenSFXVolumes() {
+    TRepairOff repairOff(*this);
+    TZFVolumeNumberInfo last;
+    last.SetLast();
+    OpenVolume(last);
+    FDirManager = std::make_unique<TZFDirManager>(*this, false);
+    if (FDirManager->HasEndRecord()) {
+        DetectSpanningMode();
+        return;
+    }
+    // The executable holds the stub and the first part of a split archive; the last part is
+    // the ".ZIP" volume beside it.
+    FDirManager.reset();
+    SetSpanningMode(smSplitting);
+    std::string lastName = FileName();
+    MakeVolumeFileName(lastName, -1, false);
+    if (platform::FileExists(lastName)) {
+        CurrentVolume().Reset();
+        OpenVolume(last);
+    }
+    SetSpanningMode(smNone);
+    for (;;) {
+        FDirManager.reset();
+        CurrentVolume().Reset();
+        TZFVolumeNumberInfo wanted;
+        wanted.SetLast();
+        OpenVolume(wanted);
+        FDirManager = std::make_unique<TZFDirManager>(*this, false);
+        bool found = FDirManager->HasEndRecord();
+        DetectSpanningMode();
+        if (found || SpanningMode() == smNone) return;
+    }
+}
+
+void TZFBaseArchiver::DetectSpanningMode() {
+    if (!FDirManager->EndRecordFound()) {
+        SetSpanningMode(IsRemovablePath(FileName()) ? smSpanning : smNone);
+        return;
+    }
+    const int thisDisk = FDirManager->EndRecord().ThisDisk;
+    if (thisDisk == 0) {
+        SetSpanningMode(smNone);
+        return;
+    }
+    SetSpanningMode(smSplitting);
+    auto volumeBeforeLastExists = [&] {
+        std::string probe = FileName();
+        MakeVolumeFileName(probe, thisDisk - 1, false);
+        return platform::FileExists(probe);
+    };
+    if (volumeBeforeLastExists()) return;
+    SpanningOptions().SetAdvancedNaming(!SpanningOptions().AdvancedNaming());
+    if (volumeBeforeLastExists()) return;
+    SpanningOptions().SetAdvancedNaming(!SpanningOptions().AdvancedNaming());
+    if (HasExe(FileName())) {
+        SetSpanningMode(smNone);
+    } else {
+        SetSpanningMode(smSpanning);  // the disk before the last is elsewhere: ask for disks
+    }
+}
+
+}  // namespace zipengine

@@ -8,6 +8,7 @@
 #include "cli/progress_bar.h"
 #include "platform/exception.h"
 #include "zipengine/archiver/base_archiver.h"
+#include "zipengine/util/errors.h"
 
 namespace zipengine::cli {
 
@@ -52,6 +53,9 @@ int RunAdd(const TAddOptions& options) {
         zip.CloseArchive();
         progress.Finish();
         return 0;
+    } catch (const EZFException& e) {
+        // The engine's message begins with the component's name, the tool's own.
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
     } catch (const platform::Exception& e) {
         progress.Finish();
         std::fprintf(stderr, "zipengine: %s\n", e.Message().c_str());

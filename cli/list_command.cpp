@@ -9,6 +9,7 @@
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/dos_time.h"
+#include "zipengine/util/errors.h"
 
 namespace zipengine::cli {
 
@@ -103,6 +104,9 @@ int RunList(const std::string& archive, bool json) {
         }
         zip.CloseArchive();
         return 0;
+    } catch (const EZFException& e) {
+        // The engine's message begins with the component's name, the tool's own.
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
     } catch (const platform::Exception& e) {
         std::fprintf(stderr, "zipengine: %s\n", e.Message().c_str());
     } catch (const std::exception& e) {

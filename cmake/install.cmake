@@ -21,3 +21,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zipengineConfig.cmake ${CMAKE_CURRENT_
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/zipengine)
 
 install(TARGETS zipengine_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The utility, with its icon and a desktop entry so that it starts from the desktop's menu.
+install(TARGETS tallyport-zipper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES app/tallyport-zipper.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES app/tallyport-zipper.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -314,4 +314,46 @@ void TConsoleGui::FireDueTimers() {
     }
 }
 
+namespace {
+
+// The colours of the classic Windows theme, which the utility's window was designed in.
+TColor ClassicColor(TSystemColor color) {
+    switch (color) {
+        case TSystemColor::clBtnFace: return {240, 240, 240};
+        case TSystemColor::clBtnHighlight: return {255, 255, 255};
+        case TSystemColor::clActiveCaption: return {0, 84, 227};
+        case TSystemColor::clWindowText:
+        case TSystemColor::clBlack: return {0, 0, 0};
+    }
+    return {};
+}
+
+class TConsoleMainWindow : public TMainWindow {
+public:
+    explicit TConsoleMainWindow(TGuiBackend& gui) : FGui(gui) {}
+
+    void Show() override { FVisible = true; }
+    void Close() override {
+        if (OnCloseQuery && !OnCloseQuery()) return;
+        FVisible = false;
+        if (OnClose) OnClose();
+        FGui.Terminate();
+    }
+    bool Visible() const override { return FVisible; }
+    void SetGradientVisible(bool) override {}
+    void InvalidateGradient() override {}
+    void RepaintPanel() override {}
+    TColor SystemColor(TSystemColor color) const override { return ClassicColor(color); }
+
+private:
+    TGuiBackend& FGui;
+    bool FVisible = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TMainWindow> TConsoleGui::CreateMainWindow(const TMainWindowSpec&) {
+    return std::make_unique<TConsoleMainWindow>(*this);
+}
+
 }  // namespace platform

@@ -80,6 +80,9 @@ public:
     TTimerId StartTimer(unsigned intervalMs, std::function<void()> onTimer) override;
     void StopTimer(TTimerId id) override;
     void WakeUp() override;
+    // A window without a screen: showing it shows nothing; closing it (after OnCloseQuery
+    // agrees) ends the message loop.
+    std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowSpec& spec) override;
 
 protected:
     TModalResult DoMessageDlg(const std::string& caption, const std::string& text, TMsgDlgType type,

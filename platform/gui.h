@@ -19,11 +19,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -123,6 +125,9 @@ public:
 
     // Tells the loop that a Synchronize step waits, so that it calls CheckSynchronize() soon.
     virtual void WakeUp() = 0;
+
+    // Makes the utility's main window (not shown yet). Closing it ends the message loop.
+    virtual std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowSpec& spec) = 0;
 
 protected:
     // The box itself; caption is resolved and buttons is never empty.

@@ -47,7 +47,11 @@ TZFBaseArchiver::TZFBaseArchiver(platform::TComponent* owner)
     SetCompressionLevel(clFastest);
 }
 
-TZFBaseArchiver::~TZFBaseArchiver() = default;
+TZFBaseArchiver::~TZFBaseArchiver() {
+    // A host may leave an archive open (the utility does when the job fails): it is committed
+    // and closed as CloseArchive would, which never raises.
+    CloseArchive();
+}
 
 void TZFBaseArchiver::SetArchiveStream(std::unique_ptr<platform::TStream> stream) {
     FreeArchiveStream();

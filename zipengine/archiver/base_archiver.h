@@ -40,6 +40,7 @@ public:
     // Compression level clFastest (mode 1, deflate), no spanning, Zip64 automatic, default
     // options, empty mask lists, no archive open.
     explicit TZFBaseArchiver(platform::TComponent* owner);
+    // Commits and closes an archive still open, as CloseArchive does.
     ~TZFBaseArchiver() override;
 
     std::string ClassName() const override { return "TZFBaseArchiver"; }

@@ -63,42 +63,56 @@ void TZFBaseArchiver::ProcessUpdate() {
     int firstChanged = FirstChangedIndex();
     auto operation = firstPending >= 0 ? static_cast<TZFProcessOperation>(working.ItemRef(firstPending).EntryAction)
                                        : poDelete;
-    DoOverallProgress(0, operation, ppStart, FPass.Cancel);
-    if (FPass.Cancel) {
-        working.Assign(backup);  // the items of the cancelled pass are half made
-        return;
-    }
-
-    // Where to cut: the first changed entry; or, when only entries are appended, the start of
-    // the old directory (the stub's end for an empty archive).
-    int64_t cut;
-    if (firstChanged < backup.Count()) {
-        cut = backup.ItemRef(firstChanged).LocalHeaderOffset();
-        // Entries kept before the cut whose data lies behind it (a directory in another order
-        // than the data) would be cut off: then everything is written again.
-        for (int i = 0; i < firstChanged; ++i) {
-            if (backup.ItemRef(i).LocalHeaderOffset() >= cut) {
-                firstChanged = 0;
-                break;
+    // Until the archive is cut nothing has been written: a cancel or a failure up to there
+    // leaves the archive as it is and drops the items of the pass, which are half made.
+    try {
+        DoOverallProgress(0, operation, ppStart, FPass.Cancel);
+        if (FPass.Cancel) {
+            working.Assign(backup);
+            return;
+        }
+        // Where to cut: the first changed entry; or, when only entries are appended, the start
+        // of the old directory (the stub's end for an empty archive).
+        int64_t cut;
+        if (firstChanged < backup.Count()) {
+            cut = backup.ItemRef(firstChanged).LocalHeaderOffset();
+            // Entries kept before the cut whose data lies behind it (a directory in another
+            // order than the data) would be cut off: then everything is written again.
+            for (int i = 0; i < firstChanged; ++i) {
+                if (backup.ItemRef(i).LocalHeaderOffset() >= cut) {
+                    firstChanged = 0;
+                    break;
+                }
             }
+            if (firstChanged == 0) {
+                for (int i = 0; i < backup.Count(); ++i) {
+                    cut = std::min(cut, backup.ItemRef(i).LocalHeaderOffset());
+                }
+            }
+        } else if (backup.Count() == 0) {
+            cut = FDirManager->StubSize();
+        } else {
+            cut = FDirManager->DirectoryStart();
         }
-        if (firstChanged == 0) {
-            for (int i = 0; i < backup.Count(); ++i) cut = std::min(cut, backup.ItemRef(i).LocalHeaderOffset());
+        if (cut < 0 || cut > ArchiveStream()->Size()) {
+            throw EZFException(neDirectoryExceedsArchive, this);
         }
-    } else if (backup.Count() == 0) {
-        cut = FDirManager->StubSize();
-    } else {
-        cut = FDirManager->DirectoryStart();
-    }
-    if (cut < 0 || cut > ArchiveStream()->Size()) throw EZFException(neDirectoryExceedsArchive, this);
-    FPass.TruncationPoint = cut;
-    if (firstChanged < backup.Count()) {
-        FPass.TailBackup = std::make_unique<TZFTempFile>(TempDir());
+        FPass.TruncationPoint = cut;
+        // Whatever lies behind the cut is kept, the old directory alone too: a rollback puts it
+        // back as it was, which writing it anew would not (its end records, its layout, or no
+        // directory at all in a recovered archive).
+        if (firstChanged < backup.Count() || cut < ArchiveStream()->Size()) {
+            FPass.TailBackup = std::make_unique<TZFTempFile>(TempDir());
+            ArchiveStream()->SetPosition(cut);
+            FPass.TailBackup->Stream().CopyFrom(*ArchiveStream(), ArchiveStream()->Size() - cut);
+        }
         ArchiveStream()->SetPosition(cut);
-        FPass.TailBackup->Stream().CopyFrom(*ArchiveStream(), ArchiveStream()->Size() - cut);
+        ArchiveStream()->SetSize(cut);
+    } catch (...) {
+        FPass.TailBackup.reset();
+        working.Assign(backup);
+        throw;
     }
-    ArchiveStream()->SetPosition(cut);
-    ArchiveStream()->SetSize(cut);
     CurrentVolume().SetFirst();
     if (SpanningMode() == smSpanning && IsFloppyPath(FileName())) {
         FPass.VolumeBuffer = std::make_unique<platform::TMemoryStream>();
@@ -199,7 +213,9 @@ void TZFBaseArchiver::RollbackUpdate() {
         } else {
             archive->SetPosition(FPass.TruncationPoint);
             archive->SetSize(FPass.TruncationPoint);
-            FDirManager->WriteDirectory();
+            // Nothing was cut off an archive that had entries (a recovered one ends where its
+            // directory would start); a new archive gets the end record it lacked.
+            if (FDirManager->BackupDirectory().Count() == 0) FDirManager->WriteDirectory();
         }
     } catch (const std::exception&) {
         // The failure that caused the rollback is the one the caller must see.

@@ -1,0 +1,263 @@
+#include "app/form_main.h"
+
+#include "app/job_texts.h"
+#include "platform/exception.h"
+#include "platform/file_names.h"
+#include "platform/file_system.h"
+#include "platform/format.h"
+#include "platform/registry.h"
+#include "platform/stream.h"
+
+namespace tallyport {
+
+namespace {
+
+using platform::TMsgDlgBtn;
+using platform::TMsgDlgType;
+
+constexpr unsigned kStartDelayMs = 100;
+constexpr int64_t kVolumeSize = 2097152;
+
+// The box text for an exception caught during `what` ("on Registry access", "during zipping").
+std::string ExceptionText(const platform::Exception& e, const std::string& what) {
+    return "Exception \"" + e.ClassName() + ": " + e.Message() + "\" " + what + "!";
+}
+
+// The folder that holds `folder` (which ends with a delimiter), with its delimiter: the folder
+// without its last component, or the folder itself when it is a root ("C:\", "\",
+// "\\server\share\"). Empty for a relative folder of one component: the current folder.
+std::string ParentFolder(const std::string& folder) {
+    std::string trimmed = folder;
+    while (!trimmed.empty() && platform::IsPathSeparator(trimmed.back())) trimmed.pop_back();
+    std::string root = platform::ExtractFileDrive(folder);
+    if (trimmed.size() <= root.size()) {
+        return folder.size() > root.size() ? root + platform::PathDelim : root;
+    }
+    return platform::ExtractFilePath(trimmed);
+}
+
+}  // namespace
+
+TFormMain::TFormMain() : TComponent(nullptr) {
+    SetName("FormMain");
+    CreateComponents();
+    FormCreate();
+}
+
+TFormMain::~TFormMain() = default;
+
+platform::TMainWindowSpec TFormMain::WindowSpec() {
+    platform::TMainWindowSpec spec;
+    spec.Caption = kApplicationTitle;
+    spec.Width = 300;
+    spec.Height = 112;
+    spec.LabelText = kWaitText;
+    spec.LabelHeight = 24;
+    spec.LabelFontHeight = 13;
+    spec.Panel = {4, 36, 4 + 284, 36 + 32};
+    spec.PanelBevelWidth = 2;
+    // The gradient fills the panel's client area: inside the bevel on every side.
+    spec.Gradient = {spec.Panel.Left + 2, spec.Panel.Top + 2, spec.Panel.Right - 2,
+                     spec.Panel.Bottom - 2};
+    return spec;
+}
+
+void TFormMain::CreateComponents() {
+    using namespace zipengine;
+    const platform::TMainWindowSpec spec = WindowSpec();
+    FWindow = platform::Gui().CreateMainWindow(spec);
+    FWindow->OnCloseQuery = [this] {
+        bool canClose = true;
+        FormCloseQuery(canClose);
+        return canClose;
+    };
+
+    FWaitingGradient = std::make_unique<TWaitingGradient>(this);
+    TWaitingGradient& gradient = *FWaitingGradient;
+    gradient.BeginLoading();
+    gradient.SetName("WaitingGradient");
+    gradient.SetBounds(spec.Gradient.Left, spec.Gradient.Top, spec.Gradient.Width(),
+                       spec.Gradient.Height());
+    gradient.SetGradientWidth(32);
+    gradient.SetStartColor(platform::TSystemColor::clBtnHighlight);
+    gradient.SetEndColor(platform::TSystemColor::clActiveCaption);
+    gradient.SetAlwaysRestart(true);
+    gradient.SetVisible(false);
+    gradient.SetPalette(
+        [this](platform::TSystemColor color) { return FWindow->SystemColor(color); });
+    gradient.OnInvalidate = [this] { FWindow->InvalidateGradient(); };
+    gradient.OnVisibleChanged = [this](bool visible) { FWindow->SetGradientVisible(visible); };
+    gradient.EndLoading();
+    FWindow->SetGradientVisible(gradient.Visible());
+    FWindow->OnPaintGradient = [this](platform::TPixelBuffer& canvas) {
+        FWaitingGradient->Paint(canvas);
+    };
+
+    FTimer = std::make_unique<platform::TTimer>(platform::Gui());
+    FTimer->SetEnabled(false);
+    FTimer->SetInterval(kStartDelayMs);
+    FTimer->OnTimer = [this] { TimerTick(); };
+
+    FVidAzove = &CreateOwned<DEduReded>();
+    DEduReded& zip = *FVidAzove;
+    zip.BeginLoading();
+    zip.SetName("VidAzove");
+    zip.SetExtractCorruptedFiles(false);
+    zip.SetCompressionLevel(clMax);
+    zip.SetCompressionMode(9);
+    zip.SetCurrentVersion("2.72 ");
+    zip.SetSpanningMode(smSplitting);
+    zip.SpanningOptions().SetAdvancedNaming(false);
+    zip.SpanningOptions().SetVolumeSize(vsCustom);
+    zip.SpanningOptions().SetCustomVolumeSize(kVolumeSize);
+    zip.Options().SetRecurse(false);
+    zip.Options().SetStorePath(spNoPath);
+    zip.Options().SetFlushBuffers(true);
+    zip.Options().SetOEMFileNames(true);
+    zip.SetInMemory(false);
+    zip.SetZip64Mode(zmDisabled);
+    zip.OnFileProgress = [this](platform::TComponent* sender, const std::string& fileName,
+                                double progress, TZFProcessOperation operation,
+                                TZFProgressPhase phase, bool& cancel) {
+        VidAzoveFileProgress(sender, fileName, progress, operation, phase, cancel);
+    };
+    zip.OnOverallProgress = [this](platform::TComponent* sender, double progress,
+                                   TZFProcessOperation operation, TZFProgressPhase phase,
+                                   bool& cancel) {
+        VidAzoveOverallProgress(sender, progress, operation, phase, cancel);
+    };
+    zip.OnRequestBlankVolume = [this](platform::TComponent* sender, int32_t volumeNumber,
+                                      std::string& volumeFileName, bool& cancel) {
+        VidAzoveRequestBlankVolume(sender, volumeNumber, volumeFileName, cancel);
+    };
+    zip.EndLoading();
+}
+
+void TFormMain::Show() {
+    FWindow->Show();
+}
+
+void TFormMain::FormCreate() {
+    FVolumeCount = 0;
+    FFinished = false;
+    FFailed = false;
+    FTimer->SetEnabled(true);
+}
+
+void TFormMain::TimerTick() {
+    struct TJobEnd {
+        TFormMain& Form;
+        ~TJobEnd() {
+            if (Form.OnJobEnd) Form.OnJobEnd();
+        }
+    } jobEnd{*this};
+
+    FTimer->SetEnabled(false);
+
+    FDataFolder = ReadDataPath();
+    if (FDataFolder.empty()) {
+        ShowError(kDatabaseNotFound);
+        return;
+    }
+
+    FWaitingGradient->SetVisible(true);
+    FWaitingGradient->SetActive(true);
+    FWindow->RepaintPanel();
+    ZipData();
+
+    if (FFailed) {
+        ShowError(kZipFailed);
+    } else {
+        ShowSummary();
+    }
+    FFinished = true;
+    FWindow->Close();
+}
+
+void TFormMain::FormCloseQuery(bool& canClose) {
+    if (FFinished) return;
+    canClose = platform::MessageDlg(kAbandonQuestion, TMsgDlgType::mtConfirmation,
+                                    {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==
+               platform::TModalResult::mrYes;
+}
+
+std::string TFormMain::ReadDataPath() {
+    std::string folder;
+    try {
+        platform::TRegistry registry(platform::KEY_ALL_ACCESS);
+        registry.SetRootKey(platform::HKEY_LOCAL_MACHINE);
+        if (registry.OpenKey(kDataPathKey, false)) {
+            folder = registry.ReadString(kDataPathValue);
+            registry.CloseKey();
+        }
+    } catch (const platform::Exception& e) {
+        ShowError(ExceptionText(e, "on Registry access"));
+    }
+
+    // A folder that was moved or deleted would give an empty archive reported as a success.
+    if (!folder.empty()) {
+        folder = platform::IncludeTrailingPathDelimiter(folder);
+        if (!platform::DirectoryExists(folder)) folder.clear();
+    }
+    FArchiveFileName = (folder.empty() ? std::string() : ParentFolder(folder)) + kArchiveName;
+    return folder;
+}
+
+void TFormMain::ZipData() {
+    // Deletion failures are left to the volume layer, which reports a volume it cannot create.
+    if (platform::FileExists(FArchiveFileName)) platform::DeleteFile(FArchiveFileName);
+    for (int number = 1; number <= kLastStaleVolume; ++number) {
+        std::string volume = platform::ChangeFileExt(FArchiveFileName, VolumeExtension(number));
+        if (platform::FileExists(volume)) platform::DeleteFile(volume);
+    }
+
+    FVidAzove->SetFileName(FArchiveFileName);
+    FVidAzove->SetBaseDir(FDataFolder);
+    for (const char* name : kFilesToPack) FVidAzove->FileMasks().Add(FDataFolder + name);
+
+    try {
+        FVidAzove->OpenArchive(platform::fmCreate);
+        FVidAzove->AddFiles();
+        FVidAzove->CloseArchive();
+    } catch (const platform::Exception& e) {
+        ShowError(ExceptionText(e, "during zipping"));
+        FFailed = true;
+    }
+}
+
+std::string TFormMain::VolumeExtension(int number) {
+    return ".z" + platform::Format("%.2d", {number});
+}
+
+void TFormMain::ShowSummary() {
+    std::string text =
+        std::string(kSummaryHead) + "\r\n\r\n" + kSummaryIndent + FArchiveFileName + "\r\n";
+    for (int number = 1; number < FVolumeCount; ++number) {
+        text += kSummaryIndent +
+                platform::ChangeFileExt(FArchiveFileName, VolumeExtension(number)) + "\r\n";
+    }
+    text += std::string("\r\n") + kSummaryTail;
+    platform::MessageDlg(text, TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK});
+}
+
+void TFormMain::VidAzoveFileProgress(platform::TComponent*, const std::string&, double,
+                                     zipengine::TZFProcessOperation, zipengine::TZFProgressPhase,
+                                     bool&) {
+    platform::Gui().ProcessMessages();
+}
+
+void TFormMain::VidAzoveOverallProgress(platform::TComponent*, double,
+                                        zipengine::TZFProcessOperation, zipengine::TZFProgressPhase,
+                                        bool&) {
+    platform::Gui().ProcessMessages();
+}
+
+void TFormMain::VidAzoveRequestBlankVolume(platform::TComponent*, int32_t, std::string&, bool&) {
+    ++FVolumeCount;
+}
+
+void TFormMain::ShowError(const std::string& text) {
+    platform::MessageDlg(text, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+}
+
+}  // namespace tallyport

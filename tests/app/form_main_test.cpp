@@ -1,0 +1,484 @@
+#include "app/form_main.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/console_interrupt.h"
+#include "platform/console_gui.h"
+#include "platform/gui.h"
+#include "platform/testing/fault_file_system.h"
+#include "tests/support/command.h"
+#include "tests/support/temp_prefix.h"
+
+namespace tallyport {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::TModalResult;
+using platform::TMsgDlgBtn;
+using platform::TMsgDlgType;
+
+constexpr const char* kSummaryOneVolume =
+    "Tallyport data has been zipped into: \r\n\r\n"
+    "        C:\\App\\TlyData.zip\r\n"
+    "\r\n"
+    "Please send as attachments to separate emails.";
+
+// Doubles the backslashes, as Wine's hive file writes them.
+std::string HiveEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string HiveWithValue(const std::string& valueLine) {
+    return "WINE REGISTRY Version 2\n"
+           "[Software\\\\Data Access Corporation\\\\Visual "
+           "DataFlex\\\\7\\\\Workspaces\\\\Tallyport] "
+           "1700000000\n" +
+           valueLine + "\n";
+}
+
+std::string HiveWithDataPath(const std::string& dataPath) {
+    return HiveWithValue("\"DataPath\"=\"" + HiveEscape(dataPath) + "\"");
+}
+
+std::set<std::string> FileNamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string GenData() {
+    return std::string(ZIP_SOURCE_DIR) + "/../shared/tools/gen_data.py";
+}
+
+class FormMainTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Drive = Prefix.MapNewDrive('C');
+        Prefix.MapDrive('Z', "/");  // as in every Wine prefix: the temporary folder is there
+    }
+
+    // The data folder C:\App\Data with a few files of each kind that is packed, and files that
+    // are not.
+    void WriteSmallData() {
+        testsupport::WriteFile(Drive + "/App/Data/TermList.cfg", "terms\r\n");
+        testsupport::WriteFile(Drive + "/App/Data/FileList.cfg", "files\r\n");
+        testsupport::WriteFile(Drive + "/App/Data/import.bad", "rejected\r\n");
+        testsupport::WriteFile(Drive + "/App/Data/kunden.dat", std::string(5000, 'k'));
+        testsupport::WriteFile(Drive + "/App/Data/notes.txt", "not packed");
+        testsupport::WriteFile(Drive + "/App/Data/Old/archiv.dat", "not packed either");
+        Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const auto& dialog : Console.Dialogs()) texts.push_back(dialog.Text);
+        return texts;
+    }
+
+    std::istringstream Input;
+    std::ostringstream Output;
+    platform::TConsoleGui Console{Input, Output, false};
+    platform::TScopedGui Scoped{Console};
+    testsupport::TempWinePrefix Prefix;
+    std::string Drive;
+};
+
+TEST_F(FormMainTest, WithoutADataFolderTheWindowStaysOpenAndClosingAsks) {
+    fs::create_directories(Drive + "/App/Data");
+    struct TCase {
+        const char* Name;
+        std::string Hive;
+        std::vector<std::string> Boxes;
+    };
+    const std::string unable = "Unable to locate Tallyport database!";
+    const TCase cases[] = {
+        {"no key",
+         "WINE REGISTRY Version 2\n[Software\\\\Other] 1\n\"DataPath\"=\"C:\\\\App\\\\Data\"\n",
+         {unable}},
+        {"no value", HiveWithValue("\"Path\"=\"C:\\\\App\\\\Data\""), {unable}},
+        {"empty value", HiveWithDataPath(""), {unable}},
+        {"value of another type",
+         HiveWithValue("\"DataPath\"=dword:00000001"),
+         {"Exception \"ERegistryException: Invalid data type for 'DataPath'\" on Registry access!",
+          unable}},
+        {"folder that is gone", HiveWithDataPath("C:\\App\\Moved"), {unable}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        Prefix.WriteSystemReg(test.Hive);
+        Console.ClearDialogs();
+        TFormMain form;
+        int jobEnds = 0;
+        form.OnJobEnd = [&] { ++jobEnds; };
+        form.Show();
+        form.TimerTick();
+
+        EXPECT_EQ(Texts(), test.Boxes);
+        for (const auto& dialog : Console.Dialogs()) EXPECT_EQ(dialog.Type, TMsgDlgType::mtError);
+        EXPECT_EQ(jobEnds, 1);
+        EXPECT_EQ(form.DataFolder(), "");
+        EXPECT_FALSE(form.Finished());
+        EXPECT_EQ(form.ExitStatus(), 1);
+        EXPECT_FALSE(form.WaitingGradient().Visible());
+        EXPECT_FALSE(form.WaitingGradient().Active());
+        EXPECT_FALSE(fs::exists(Drive + "/App/TlyData.zip"));
+        ASSERT_TRUE(form.Window().Visible());
+
+        Console.ClearDialogs();
+        Console.PushAnswer(TModalResult::mrNo);
+        form.Window().Close();
+        EXPECT_TRUE(form.Window().Visible());
+        Console.PushAnswer(TModalResult::mrYes);
+        form.Window().Close();
+        EXPECT_FALSE(form.Window().Visible());
+        ASSERT_EQ(Console.Dialogs().size(), 2u);
+        for (const auto& dialog : Console.Dialogs()) {
+            EXPECT_EQ(dialog.Text, "Abandon collection of files?");
+            EXPECT_EQ(dialog.Type, TMsgDlgType::mtConfirmation);
+            EXPECT_EQ(dialog.Buttons,
+                      (platform::TMsgDlgButtons{TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}));
+            EXPECT_EQ(dialog.Caption, "");  // the application title, which this test leaves empty
+        }
+    }
+}
+
+TEST_F(FormMainTest, ArchiveGoesIntoTheFolderAboveTheDataFolder) {
+    struct TCase {
+        const char* DataPath;
+        const char* HostFolder;
+        const char* DataFolder;
+        const char* Archive;
+    };
+    const TCase cases[] = {
+        {"C:\\App\\Data", "App/Data", "C:\\App\\Data\\", "C:\\App\\TlyData.zip"},
+        {"C:\\App\\Data\\", "App/Data", "C:\\App\\Data\\", "C:\\App\\TlyData.zip"},
+        {"C:\\App\\Database", "App/Database", "C:\\App\\Database\\", "C:\\App\\TlyData.zip"},
+        {"C:\\App\\DB", "App/DB", "C:\\App\\DB\\", "C:\\App\\TlyData.zip"},
+        {"C:\\x", "x", "C:\\x\\", "C:\\TlyData.zip"},
+        {"C:\\", "", "C:\\", "C:\\TlyData.zip"},
+        {"C:/App/Data/", "App/Data", "C:/App/Data/", "C:/App/TlyData.zip"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.DataPath);
+        fs::create_directories(Drive + "/" + test.HostFolder);
+        Prefix.WriteSystemReg(HiveWithDataPath(test.DataPath));
+        TFormMain form;
+        EXPECT_EQ(form.ReadDataPath(), test.DataFolder);
+        EXPECT_EQ(form.ArchiveFileName(), test.Archive);
+    }
+    EXPECT_TRUE(Console.Dialogs().empty());
+}
+
+TEST_F(FormMainTest, VolumeExtensionHasAtLeastTwoDigits) {
+    EXPECT_EQ(TFormMain::VolumeExtension(1), ".z01");
+    EXPECT_EQ(TFormMain::VolumeExtension(19), ".z19");
+    EXPECT_EQ(TFormMain::VolumeExtension(100), ".z100");
+}
+
+TEST_F(FormMainTest, OldOutputIsReplacedAndOneVolumeListsOnlyTheArchive) {
+    std::string data = Drive + "/App/Data";
+    auto generated =
+        testsupport::RunCommand("python3 '" + GenData() + "' '" + data + "' --total-mb 1");
+    ASSERT_EQ(generated.Status, 0) << generated.Output;
+    std::set<std::string> packed = FileNamesIn(data);
+    testsupport::WriteFile(data + "/notes.txt", "not packed");
+    testsupport::WriteFile(data + "/Old/archiv.dat", "not packed either");
+    Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+
+    // An earlier run's output, some of it in capitals as Windows may have left it.
+    testsupport::WriteFile(Drive + "/App/TlyData.zip", "old archive");
+    for (int number = 1; number <= 20; ++number) {
+        std::string extension = TFormMain::VolumeExtension(number);
+        if (number % 3 == 0) extension = ".Z" + extension.substr(2);
+        testsupport::WriteFile(Drive + "/App/TlyData" + extension, "old volume");
+    }
+
+    TFormMain form;
+    form.Show();
+    form.TimerTick();
+
+    ASSERT_EQ(Console.Dialogs().size(), 1u) << Output.str();
+    EXPECT_EQ(Console.Dialogs()[0].Type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(Console.Dialogs()[0].Buttons, platform::TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    EXPECT_EQ(Console.Dialogs()[0].Text, kSummaryOneVolume);
+    EXPECT_EQ(form.VolumeCount(), 1);
+    EXPECT_TRUE(form.Finished());
+    EXPECT_EQ(form.ExitStatus(), 0);
+    EXPECT_FALSE(form.Window().Visible());
+    EXPECT_TRUE(form.WaitingGradient().Visible());
+
+    EXPECT_EQ(FileNamesIn(Drive + "/App"),
+              (std::set<std::string>{"Data", "TlyData.z20", "TlyData.zip"}));
+    auto listed = testsupport::RunCommand("unzip -Z1 '" + Drive + "/App/TlyData.zip'");
+    ASSERT_EQ(listed.Status, 0) << listed.Output;
+    std::set<std::string> entries;
+    std::istringstream lines(listed.Output);
+    for (std::string line; std::getline(lines, line);) entries.insert(line);
+    EXPECT_EQ(entries, packed);
+    auto tested = testsupport::RunCommand("unzip -tq '" + Drive + "/App/TlyData.zip'");
+    EXPECT_EQ(tested.Status, 0) << tested.Output;
+}
+
+TEST_F(FormMainTest, ThreeVolumesAreListedInOrder) {
+    testsupport::WriteFile(Drive + "/App/Data/TermList.cfg", "terms\r\n");
+    std::mt19937 random(7);
+    std::string noise(5'000'000, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    testsupport::WriteFile(Drive + "/App/Data/journal.dat", noise);
+    Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+
+    TFormMain form;
+    form.Show();
+    form.TimerTick();
+
+    ASSERT_EQ(Console.Dialogs().size(), 1u) << Output.str();
+    EXPECT_EQ(Console.Dialogs()[0].Text,
+              "Tallyport data has been zipped into: \r\n\r\n"
+              "        C:\\App\\TlyData.zip\r\n"
+              "        C:\\App\\TlyData.z01\r\n"
+              "        C:\\App\\TlyData.z02\r\n"
+              "\r\n"
+              "Please send as attachments to separate emails.");
+    EXPECT_EQ(form.VolumeCount(), 3);
+    EXPECT_EQ(FileNamesIn(Drive + "/App"),
+              (std::set<std::string>{"Data", "TlyData.z01", "TlyData.z02", "TlyData.zip"}));
+    for (const char* volume : {"TlyData.z01", "TlyData.z02", "TlyData.zip"}) {
+        EXPECT_LE(fs::file_size(Drive + "/App/" + volume), 2'097'152u) << volume;
+    }
+}
+
+TEST_F(FormMainTest, FailureShowsTheExceptionThenTheFailureAndClosesWithoutAsking) {
+    WriteSmallData();
+    platform::testing::TFaultFileSystem faults;
+    platform::TScopedFileSystem scope(faults);
+    faults.SetDiskFree(1000);  // no room for the first volume
+
+    TFormMain form;
+    int jobEnds = 0;
+    form.OnJobEnd = [&] { ++jobEnds; };
+    form.Show();
+    form.TimerTick();
+
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "Exception \"EZFException: VidAzove: Cannot open archive file. Opening "
+                           "aborted or invalid file - Native error: 00045\" during zipping!",
+                           "Zip of Tallyport data failed!"}));
+    for (const auto& dialog : Console.Dialogs()) {
+        EXPECT_EQ(dialog.Type, TMsgDlgType::mtError);
+        EXPECT_EQ(dialog.Buttons, platform::TMsgDlgButtons{TMsgDlgBtn::mbOK});
+    }
+    EXPECT_TRUE(form.Failed());
+    EXPECT_TRUE(form.Finished());
+    EXPECT_EQ(form.ExitStatus(), 1);
+    EXPECT_FALSE(form.Window().Visible());
+    EXPECT_EQ(jobEnds, 1);
+}
+
+TEST_F(FormMainTest, ClosingDuringTheJobAsksAndTheJobRunsToItsEnd) {
+    WriteSmallData();
+    for (TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
+        SCOPED_TRACE(platform::ModalResultName(answer));
+        Console.ClearDialogs();
+        TFormMain form;
+        form.Show();
+        std::optional<bool> closedWhileRunning;  // at the first close
+        form.Window().OnClose = [&] {
+            if (!closedWhileRunning) closedWhileRunning = !form.Finished();
+        };
+
+        // The user closes the window as soon as the job lets the window handle messages.
+        platform::TTimer closer;
+        closer.SetInterval(1);
+        closer.OnTimer = [&] {
+            closer.SetEnabled(false);
+            form.Window().Close();
+        };
+        closer.SetEnabled(true);
+        std::this_thread::sleep_for(5ms);
+        Console.PushAnswer(answer);
+        form.TimerTick();
+
+        EXPECT_EQ(Texts(),
+                  (std::vector<std::string>{"Abandon collection of files?", kSummaryOneVolume}));
+        EXPECT_EQ(closedWhileRunning, answer == TModalResult::mrYes);
+        EXPECT_TRUE(form.Finished());
+        EXPECT_FALSE(form.Window().Visible());
+        EXPECT_EQ(form.ExitStatus(), 0);
+    }
+}
+
+// Records what the form asks of its window.
+class TRecordingGui : public platform::TConsoleGui {
+public:
+    using TConsoleGui::TConsoleGui;
+
+    struct TWindow : platform::TMainWindow {
+        void Show() override {}
+        void Close() override {
+            if (!OnCloseQuery || OnCloseQuery()) Closed = true;
+        }
+        bool Visible() const override { return !Closed; }
+        void SetGradientVisible(bool visible) override { GradientVisible = visible; }
+        void InvalidateGradient() override {}
+        void RepaintPanel() override {
+            if (OnRepaint) OnRepaint();
+        }
+        platform::TColor SystemColor(platform::TSystemColor color) const override {
+            return color == platform::TSystemColor::clActiveCaption
+                       ? platform::TColor{10, 20, 30}
+                       : platform::TColor{250, 250, 250};
+        }
+
+        bool Closed = false;
+        bool GradientVisible = true;
+        std::function<void()> OnRepaint;
+    };
+
+    std::unique_ptr<platform::TMainWindow> CreateMainWindow(
+        const platform::TMainWindowSpec& spec) override {
+        Spec = spec;
+        auto window = std::make_unique<TWindow>();
+        Window = window.get();
+        return window;
+    }
+
+    platform::TMainWindowSpec Spec;
+    TWindow* Window = nullptr;
+};
+
+TEST_F(FormMainTest, TheJobShowsTheRunningGradientBeforeZipping) {
+    WriteSmallData();
+    TRecordingGui gui(Input, Output, false);
+    platform::TScopedGui scoped(gui);
+    TFormMain form;
+    ASSERT_NE(gui.Window, nullptr);
+    EXPECT_FALSE(gui.Window->GradientVisible);
+    const platform::TRect& place = gui.Spec.Gradient;
+    EXPECT_EQ(form.WaitingGradient().Width(), place.Width());
+    EXPECT_EQ(form.WaitingGradient().Height(), place.Height());
+
+    int repaints = 0;
+    gui.Window->OnRepaint = [&] {
+        ++repaints;
+        EXPECT_TRUE(gui.Window->GradientVisible);
+        EXPECT_TRUE(form.WaitingGradient().Active());
+        EXPECT_FALSE(fs::exists(Drive + "/App/TlyData.zip"));  // before the job writes
+    };
+    form.TimerTick();
+    EXPECT_EQ(repaints, 1);
+
+    // The window paints the gradient in its own palette's colours: the band's leading edge.
+    TWaitingGradient& gradient = form.WaitingGradient();
+    gradient.SetActive(false);
+    while (!gradient.MovingRight() || gradient.Position() < 0) gradient.AnimationStep();
+    platform::TPixelBuffer canvas(place.Width(), place.Height());
+    gui.Window->OnPaintGradient(canvas);
+    int edge = gradient.Position() + gradient.GradientWidth() - 1;
+    platform::TColor leading = canvas.Pixel(edge, 0);
+    EXPECT_LT(leading.B, 60);
+    EXPECT_EQ(canvas.Pixel(place.Width() - 1, 0), (platform::TColor{250, 250, 250}));
+}
+
+TEST_F(FormMainTest, CtrlCIsTheWindowsCloseRequest) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+
+    fs::create_directories(Drive + "/App/Data");
+    Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+    {
+        TFormMain form;
+        form.Timer().SetEnabled(false);  // the job is not what this test is about
+        form.Show();
+        int requests = 0;
+        std::thread::id requestThread;
+        TConsoleInterrupt interrupt([&] {
+            ++requests;
+            requestThread = std::this_thread::get_id();
+            // Ctrl+C pressed again while the question waits belongs to the same request.
+            kill(getpid(), SIGINT);
+            kill(getpid(), SIGINT);
+            std::this_thread::sleep_for(20ms);  // as long as a user takes to answer, at least
+            form.Window().Close();
+        });
+        EXPECT_THROW(TConsoleInterrupt([] {}), platform::EInvalidOperation);
+
+        Console.PushAnswer(TModalResult::mrNo);
+        kill(getpid(), SIGINT);
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (requests == 0 && std::chrono::steady_clock::now() < deadline) {
+            Console.ProcessMessages();
+            std::this_thread::sleep_for(1ms);
+        }
+        for (int i = 0; i < 50; ++i) {
+            Console.ProcessMessages();
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_EQ(requests, 1);
+        EXPECT_EQ(requestThread, std::this_thread::get_id());
+        EXPECT_EQ(Texts(), std::vector<std::string>{"Abandon collection of files?"});
+        EXPECT_TRUE(form.Window().Visible());
+    }
+
+    struct sigaction restored {};
+    ASSERT_EQ(sigaction(SIGINT, &previous, &restored), 0);
+    EXPECT_EQ(restored.sa_handler, SIG_IGN);
+}
+
+// The program as a user starts it, in a terminal without a display.
+TEST_F(FormMainTest, ProgramEndsWithTheJobInTheConsole) {
+    WriteSmallData();
+    const std::string run = "cd '" + Prefix.Path() +
+                            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
+                            "WINEPREFIX='" +
+                            Prefix.Path() + "' '" TALLYPORT_ZIPPER_EXE "'";
+    struct TCase {
+        std::string Arguments;
+        std::string Hive;
+        int Status;
+        std::string Expected;
+    };
+    const std::string found = HiveWithDataPath("C:\\App\\Data");
+    const TCase cases[] = {
+        {"--console", found, 0,
+         "[Information] Tallyport data has been zipped into: \n\n        C:\\App\\TlyData.zip\n\n"
+         "Please send as attachments to separate emails.\n  [o] OK\n"},
+        {"", found, 0, "[Information] Tallyport data has been zipped into: "},
+        {"--console", HiveWithDataPath("C:\\Nowhere"), 1,
+         "[Error] Unable to locate Tallyport database!\n"},
+        {"--version", found, 0, "tallyport-zipper 1.0.0\n"},
+        {"--help", found, 0, "--console"},
+        {"--bogus", found, 2, "--bogus"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Arguments);
+        Prefix.WriteSystemReg(test.Hive);
+        auto result = testsupport::RunCommand(run + " " + test.Arguments + " </dev/null");
+        EXPECT_EQ(result.Status, test.Status) << result.Output;
+        EXPECT_NE(result.Output.find(test.Expected), std::string::npos) << result.Output;
+    }
+    EXPECT_TRUE(fs::exists(Drive + "/App/TlyData.zip"));
+}
+
+}  // namespace
+}  // namespace tallyport

@@ -1,0 +1,654 @@
+#include "platform/qt/qt_gui.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStyle>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/qt/display_probe.h"
+#include "tests/platform/qt/qt_test_support.h"
+
+namespace platform::qt {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace platform::qt::testing;
+using enum TMsgDlgBtn;
+using enum TMsgDlgType;
+using enum TModalResult;
+
+// Sets or clears environment variables for the object's lifetime (nullopt: unset).
+class TEnvironment {
+public:
+    explicit TEnvironment(const std::map<std::string, std::optional<std::string>>& values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name.c_str());
+            FSaved[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+            Set(name, value);
+        }
+    }
+    ~TEnvironment() {
+        for (const auto& [name, value] : FSaved) Set(name, value);
+    }
+    TEnvironment(const TEnvironment&) = delete;
+    TEnvironment& operator=(const TEnvironment&) = delete;
+
+private:
+    static void Set(const std::string& name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+
+    std::map<std::string, std::optional<std::string>> FSaved;
+};
+
+// A listening socket that stands for a display server: nobody speaks X on it, but it answers.
+class TListener {
+public:
+    // On 127.0.0.1, port 6000 + n (X display "127.0.0.1:n"), for the first free n from 40.
+    static TListener Tcp() {
+        for (int n = 40; n < 100; ++n) {
+            TListener listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), n);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (listener.Listen(reinterpret_cast<sockaddr*>(&address), sizeof(address))) {
+                return listener;
+            }
+        }
+        throw std::runtime_error("no free port for a fake X server");
+    }
+
+    // At the abstract socket name an X server :n listens on, for the first free n from 5900.
+    static TListener LocalX() {
+        for (int n = 5900; n < 6000; ++n) {
+            TListener listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), n);
+            std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            if (listener.Listen(reinterpret_cast<sockaddr*>(&address), length)) return listener;
+        }
+        throw std::runtime_error("no free abstract name for a fake X server");
+    }
+
+    TListener(TListener&& other) noexcept : FFd(other.FFd), FNumber(other.FNumber) {
+        other.FFd = -1;
+    }
+    ~TListener() {
+        if (FFd >= 0) close(FFd);
+    }
+
+    int Number() const { return FNumber; }
+
+private:
+    TListener(int fd, int number) : FFd(fd), FNumber(number) {}
+    bool Listen(const sockaddr* address, socklen_t length) {
+        return FFd >= 0 && bind(FFd, address, length) == 0 && listen(FFd, 4) == 0;
+    }
+
+    int FFd;
+    int FNumber;
+};
+
+TEST(QtDisplayTest, QtIsUsedOnlyWhereAPlatformCanStart) {
+    TListener tcpX = TListener::Tcp();
+    TListener localX = TListener::LocalX();
+    std::string tcpDisplay = "127.0.0.1:" + std::to_string(tcpX.Number());
+    std::string localDisplay = ":" + std::to_string(localX.Number()) + ".0";
+    using TEnv = std::optional<std::string>;
+    struct Case {
+        const char* Name;
+        TEnv Platform, Display;
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"nothing set", {}, {}, false},
+        {"empty values", "", "", false},
+        {"offscreen needs no display", "offscreen", {}, true},
+        {"platform options are not part of the name", "offscreen:fontengine=freetype", {}, true},
+        {"unknown platform", "nosuch", {}, false},
+        {"X server listening locally", {}, localDisplay, true},
+        {"X server listening on TCP", {}, tcpDisplay, true},
+        {"xcb named with its server", "xcb", localDisplay, true},
+        {"DISPLAY names no server", {}, ":987", false},
+        {"xcb without DISPLAY", "xcb", {}, false},
+        {"malformed DISPLAY", {}, "garbage", false},
+        {"a fallback list needs one usable entry", "xcb;offscreen", ":987", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEnvironment env(
+            {{"QT_QPA_PLATFORM", c.Platform}, {"DISPLAY", c.Display}, {"WAYLAND_DISPLAY", {}}});
+        EXPECT_EQ(DisplayAvailable(), c.Expected);
+    }
+
+    TEnvironment env({{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":987"}});
+    EXPECT_EQ(UsablePlatforms(), std::vector<std::string>{"offscreen"});
+}
+
+int gArgc = 1;
+char gArg0[] = "platform_qt_tests";
+char* gArgv[] = {gArg0, nullptr};
+
+TEST(QtDisplayTest, BackendStartsOnTheUsablePlatformInsteadOfAborting) {
+    {
+        // Qt alone would try xcb first and abort without a server.
+        TEnvironment env({{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":987"}});
+        auto gui = MakeQtGui(gArgc, gArgv);
+        EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
+        EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb;offscreen");
+    }
+    TEnvironment env({{"QT_QPA_PLATFORM", {}}, {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}});
+    EXPECT_THROW(MakeQtGui(gArgc, gArgv), EInvalidOperation);
+}
+
+// A fresh backend on Qt's offscreen platform for each test, installed as the backend in use.
+class QtGuiTest : public ::testing::Test {
+protected:
+    static std::unique_ptr<TGuiBackend> MakeOffscreen() {
+        // The offscreen platform warns about every fixed-size window; nothing else is hidden.
+        static QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (!message.contains("does not support propagateSizeHints")) {
+                    previous(type, context, message);
+                }
+            });
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        auto gui = MakeQtGui(gArgc, gArgv);
+        gui->SetTitle("Tallyport Data Zipper");
+        return gui;
+    }
+
+    // Runs the loop with a guard timer, so that a broken test fails instead of hanging.
+    void RunBounded(std::chrono::milliseconds limit = 10s) {
+        struct TGuard {
+            TGuiBackend& Gui;
+            TTimerId Id;
+            ~TGuard() { Gui.StopTimer(Id); }
+        } guard{*Gui, Gui->StartTimer(static_cast<unsigned>(limit.count()), [this] {
+                    ADD_FAILURE() << "the loop did not end in time";
+                    Gui->Terminate();
+                })};
+        Gui->Run();
+    }
+
+    std::unique_ptr<TGuiBackend> Gui = MakeOffscreen();
+    TScopedGui Scoped{*Gui};
+    TBoxDriver Boxes;
+};
+
+// --- The window ---------------------------------------------------------------------------
+
+class QtWindowTest : public QtGuiTest {
+protected:
+    QImage Grab() {
+        QWidget* widget = TopLevel(Spec.Caption);
+        if (widget == nullptr) {
+            ADD_FAILURE() << "window not shown";
+            return {};
+        }
+        return widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    }
+
+    TMainWindowSpec Spec = UtilitySpec();
+    std::unique_ptr<TMainWindow> Window = Gui->CreateMainWindow(Spec);
+};
+
+TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
+    EXPECT_EQ(TopLevel(Spec.Caption), nullptr);  // made hidden
+    Window->Show();
+    ASSERT_TRUE(Window->Visible());
+    QWidget* widget = TopLevel(Spec.Caption);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->size(), QSize(300, 112));
+    EXPECT_EQ(widget->minimumSize(), QSize(300, 112));
+    EXPECT_EQ(widget->maximumSize(), QSize(300, 112));
+
+    Qt::WindowFlags flags = widget->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    QPoint offset = widget->geometry().center() - desktop.center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+}
+
+TEST_F(QtWindowTest, GrabShowsLabelBevelAndTheBandThatWasPainted) {
+    const TColor red{200, 0, 0}, blue{0, 0, 220};
+    std::vector<std::pair<int, int>> canvasSizes;
+    Window->OnPaintGradient = [&](TPixelBuffer& canvas) {
+        canvasSizes.emplace_back(canvas.Width(), canvas.Height());
+        canvas.FillRect({0, 0, 140, canvas.Height()}, red);
+        canvas.FillRect({140, 0, canvas.Width(), canvas.Height()}, blue);
+    };
+    Window->Show();
+    const TColor face = Window->SystemColor(TSystemColor::clBtnFace);
+
+    QImage hidden = Grab();
+    ASSERT_FALSE(hidden.isNull());
+    EXPECT_EQ(PixelAt(hidden, 20, 50), face) << "the gradient starts hidden";
+    EXPECT_TRUE(canvasSizes.empty());
+
+    Window->SetGradientVisible(true);
+    QImage image = Grab();
+    ASSERT_FALSE(image.isNull());
+    ASSERT_FALSE(canvasSizes.empty());
+    EXPECT_EQ(canvasSizes.back(), std::make_pair(280, 28));
+    // The control's corners and both colours, in window coordinates.
+    EXPECT_EQ(PixelAt(image, 6, 38), red);
+    EXPECT_EQ(PixelAt(image, 145, 65), red);
+    EXPECT_EQ(PixelAt(image, 146, 38), blue);
+    EXPECT_EQ(PixelAt(image, 285, 65), blue);
+
+    // The lowered bevel: shadow top and left, highlight bottom and right, two pixels each.
+    TColor shadow = PixelAt(image, 4, 36);
+    const TColor light = Window->SystemColor(TSystemColor::clBtnHighlight);
+    EXPECT_NE(shadow, light);
+    EXPECT_LT(Distance(shadow, {0, 0, 0}), Distance(face, {0, 0, 0}));
+    for (auto [x, y] : {std::pair{5, 37}, {100, 36}, {100, 37}, {4, 60}, {5, 60}}) {
+        EXPECT_EQ(PixelAt(image, x, y), shadow) << x << "," << y;
+    }
+    for (auto [x, y] :
+         {std::pair{287, 67}, {286, 66}, {100, 67}, {100, 66}, {287, 50}, {286, 50}}) {
+        EXPECT_EQ(PixelAt(image, x, y), light) << x << "," << y;
+    }
+    EXPECT_EQ(PixelAt(image, 2, 80), face);
+    EXPECT_EQ(PixelAt(image, 295, 50), face);
+
+    // The label: text of the caption colour, centred, sitting on the bottom of its 24 rows.
+    TInk ink = FindInk(image, QRect(0, 0, 300, 24), face);
+    ASSERT_TRUE(ink.Found());
+    const TColor caption = Window->SystemColor(TSystemColor::clActiveCaption);
+    EXPECT_LT(Distance(ink.Strongest, caption), 40);
+    EXPECT_LE(std::abs((ink.Left + ink.Right) / 2 - 150), 6) << ink.Left << ".." << ink.Right;
+    EXPECT_GT(ink.Right - ink.Left, 150) << "bold 13-pixel text is wide";
+    EXPECT_GE(ink.Bottom, 19);
+    EXPECT_GE(ink.Top, 2);
+    EXPECT_FALSE(FindInk(image, QRect(0, 24, 300, 12), face).Found()) << "nothing below the label";
+}
+
+TEST_F(QtWindowTest, ThemeColoursComeFromThePalette) {
+    QPalette palette = QApplication::palette();
+    auto colour = [&](QPalette::ColorRole role) {
+        QColor c = palette.color(QPalette::Active, role);
+        return TColor{static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+                      static_cast<uint8_t>(c.blue())};
+    };
+    EXPECT_EQ(Window->SystemColor(TSystemColor::clBtnFace), colour(QPalette::Window));
+    EXPECT_EQ(Window->SystemColor(TSystemColor::clBtnHighlight), colour(QPalette::Light));
+    EXPECT_EQ(Window->SystemColor(TSystemColor::clActiveCaption), colour(QPalette::Highlight));
+    EXPECT_EQ(Window->SystemColor(TSystemColor::clWindowText), colour(QPalette::WindowText));
+    EXPECT_EQ(Window->SystemColor(TSystemColor::clBlack), (TColor{0, 0, 0}));
+}
+
+TEST_F(QtWindowTest, InvalidateRepaintsOnTheNextPassRepaintPanelAtOnce) {
+    int paints = 0;
+    Window->OnPaintGradient = [&](TPixelBuffer&) { ++paints; };
+    Window->SetGradientVisible(true);
+    Window->Show();
+    // Settled: the paints that showing the window brings are done.
+    int settled = -1;
+    for (int quiet = 0, i = 0; quiet < 3 && i < 200; ++i) {
+        quiet = paints == settled ? quiet + 1 : 0;
+        settled = paints;
+        Gui->ProcessMessages();
+        std::this_thread::sleep_for(2ms);
+    }
+
+    Window->InvalidateGradient();
+    EXPECT_EQ(paints, settled);
+    for (int i = 0; i < 5 && paints == settled; ++i) Gui->ProcessMessages();
+    EXPECT_EQ(paints, settled + 1);
+
+    Window->RepaintPanel();
+    EXPECT_EQ(paints, settled + 2);
+}
+
+TEST_F(QtWindowTest, ExceptionWhilePaintingReachesTheCaller) {
+    bool fail = true;
+    Window->OnPaintGradient = [&](TPixelBuffer&) {
+        if (fail) throw std::runtime_error("paint failed");
+    };
+    Window->SetGradientVisible(true);
+    Window->Show();
+    EXPECT_THROW(
+        {
+            Window->RepaintPanel();
+            Gui->ProcessMessages();
+        },
+        std::runtime_error);
+    fail = false;
+    EXPECT_NO_THROW(Window->RepaintPanel());
+}
+
+TEST_F(QtWindowTest, CloseButtonAsksOnCloseQueryAndClosingEndsRun) {
+    std::vector<bool> answers = {false, true};
+    int asked = 0, closed = 0;
+    Window->OnCloseQuery = [&] { return answers[asked++]; };
+    Window->OnClose = [&] { ++closed; };
+    Window->Show();
+    QWidget* widget = TopLevel(Spec.Caption);
+    ASSERT_NE(widget, nullptr);
+
+    bool stayedOpen = false;
+    int ticks = 0;
+    Gui->StartTimer(20, [&] {
+        if (++ticks > 2) return;
+        if (ticks == 2) stayedOpen = Window->Visible() && closed == 0 && !Gui->Terminated();
+        widget->close();  // what the window manager's close button does
+    });
+    RunBounded();
+
+    EXPECT_TRUE(stayedOpen) << "refused the first time";
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(Window->Visible());
+    EXPECT_TRUE(Gui->Terminated());
+}
+
+TEST_F(QtWindowTest, CloseAsksTooAndAFailingQueryKeepsTheWindow) {
+    Window->Show();
+    Window->OnCloseQuery = []() -> bool { throw std::runtime_error("query failed"); };
+    EXPECT_THROW(Window->Close(), std::runtime_error);
+    EXPECT_TRUE(Window->Visible());
+
+    Window->OnCloseQuery = [] { return false; };
+    Window->Close();
+    EXPECT_TRUE(Window->Visible());
+    EXPECT_FALSE(Gui->Terminated());
+
+    Window->OnCloseQuery = [] { return true; };
+    Window->Close();
+    EXPECT_FALSE(Window->Visible());
+    EXPECT_TRUE(Gui->Terminated());
+    Gui->Run();  // returns at once
+}
+
+// --- Loop, timers and threads -----------------------------------------------------------------
+
+TEST_F(QtGuiTest, TimersFireInRunUntilOneTerminates) {
+    int ticks = 0, stoppedTicks = 0;
+    TTimerId stopped = Gui->StartTimer(5, [&] { ++stoppedTicks; });
+    Gui->StopTimer(stopped);
+    Gui->StartTimer(5, [&] {
+        if (++ticks == 3) Gui->Terminate();
+    });
+    RunBounded();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(stoppedTicks, 0);
+    EXPECT_TRUE(Gui->Terminated());
+}
+
+TEST_F(QtGuiTest, TimerExceptionLeavesRunAndTheTimerKeepsRunning) {
+    int ticks = 0;
+    Gui->StartTimer(5, [&] {
+        if (++ticks == 1) throw std::runtime_error("tick failed");
+        Gui->Terminate();
+    });
+    EXPECT_THROW(RunBounded(), std::runtime_error);
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(Gui->Terminated());
+    RunBounded();
+    EXPECT_EQ(ticks, 2);
+}
+
+TEST_F(QtGuiTest, TimerThatPumpsMessagesIsNotReentered) {
+    int depth = 0, deepest = 0, calls = 0;
+    TTimerId id = Gui->StartTimer(2, [&] {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        auto until = std::chrono::steady_clock::now() + 50ms;
+        while (std::chrono::steady_clock::now() < until) Gui->ProcessMessages();
+        --depth;
+        if (calls == 2) Gui->Terminate();
+    });
+    RunBounded();
+    Gui->StopTimer(id);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(QtGuiTest, WorkerThreadsReachTheGuiThreadWhileRunLoops) {
+    const auto guiThread = std::this_thread::get_id();
+    std::vector<std::thread::id> stepThreads;
+    std::atomic<int> timerTicks = 0;
+    std::thread::id timerThread;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            Synchronize([&] { stepThreads.push_back(std::this_thread::get_id()); });
+        }
+        Gui->StartTimer(5, [&] {
+            timerThread = std::this_thread::get_id();
+            ++timerTicks;
+        });
+        while (timerTicks == 0) std::this_thread::sleep_for(1ms);
+        Gui->Terminate();
+    });
+    RunBounded();
+    worker.join();
+    EXPECT_EQ(stepThreads, std::vector<std::thread::id>(3, guiThread));
+    EXPECT_EQ(timerThread, guiThread);
+    EXPECT_TRUE(Gui->Terminated());
+}
+
+TEST_F(QtGuiTest, ProcessMessagesServesAWaitingWorker) {
+    std::atomic<bool> done = false;
+    std::thread::id stepThread;
+    std::thread worker([&] {
+        Synchronize([&] { stepThread = std::this_thread::get_id(); });
+        done = true;
+    });
+    auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < limit) {
+        Gui->ProcessMessages();
+        std::this_thread::sleep_for(1ms);
+    }
+    worker.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(stepThread, std::this_thread::get_id());
+}
+
+// --- Message boxes and the input box ------------------------------------------------------------
+
+std::vector<std::string> Captions(const std::vector<QPushButton*>& buttons) {
+    std::vector<std::string> captions;
+    for (QPushButton* button : buttons) captions.push_back(button->text().toStdString());
+    return captions;
+}
+
+void PressKey(QWidget& box, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&box, &press);
+}
+
+TEST_F(QtGuiTest, BoxKeepsTheButtonOrderAndAnswersTheButtonClicked) {
+    struct Case {
+        TMsgDlgButtons Buttons;
+        TMsgDlgBtn Click;
+    };
+    const Case cases[] = {
+        {{mbOK}, mbOK},
+        {{mbYes, mbNo}, mbYes},
+        {{mbYes, mbNo}, mbNo},
+        {{mbOK, mbCancel}, mbCancel},
+        {{mbAbort, mbIgnore}, mbIgnore},
+        {{mbAbort, mbRetry, mbIgnore}, mbRetry},
+        {{mbYes, mbNo, mbNoToAll, mbYesToAll}, mbNoToAll},
+        {{mbYes, mbNo, mbNoToAll, mbYesToAll}, mbYesToAll},
+        {{mbAll, mbCancel, mbOK}, mbAll},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> expected;
+        for (auto button : c.Buttons) expected.push_back(ButtonCaption(button));
+        SCOPED_TRACE(ButtonCaption(c.Click) + " of " + ::testing::PrintToString(expected));
+        std::vector<std::string> shown;
+        bool oneRow = false;
+        Boxes.Next([&](QWidget& box) {
+            auto buttons = ButtonsLeftToRight(box);
+            shown = Captions(buttons);
+            oneRow = std::all_of(buttons.begin(), buttons.end(), [&](QPushButton* b) {
+                return b->mapTo(&box, QPoint(0, 0)).y() ==
+                       buttons[0]->mapTo(&box, QPoint(0, 0)).y();
+            });
+            if (QPushButton* button = ButtonNamed(box, ButtonCaption(c.Click))) button->click();
+        });
+        EXPECT_EQ(MessageDlg("Confirm", "Question?", mtConfirmation, c.Buttons),
+                  ModalResultOf(c.Click));
+        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(oneRow);
+    }
+}
+
+TEST_F(QtGuiTest, EscapeGivesTheSafeAnswerAndEnterTheFirstButton) {
+    struct Case {
+        TMsgDlgButtons Buttons;
+        TModalResult Escape;
+    };
+    const Case cases[] = {
+        {{mbOK}, mrNone},
+        {{mbOK, mbCancel}, mrCancel},
+        {{mbYes, mbNo}, mrNo},
+        {{mbAbort, mbRetry, mbIgnore}, mrAbort},
+        {{mbAbort, mbIgnore}, mrAbort},
+        {{mbYes, mbNo, mbNoToAll, mbYesToAll}, mrNo},
+        {{mbRetry, mbIgnore}, mrNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ButtonCaption(c.Buttons[0]) + " first, " + std::to_string(c.Buttons.size()));
+        Boxes.Next([](QWidget& box) { PressKey(box, Qt::Key_Escape); });
+        EXPECT_EQ(MessageDlg("", "Text", mtWarning, c.Buttons), c.Escape);
+        Boxes.Next([](QWidget& box) { box.close(); });  // the title bar's close button
+        EXPECT_EQ(MessageDlg("", "Text", mtWarning, c.Buttons), c.Escape);
+        Boxes.Next([](QWidget& box) { PressKey(box, Qt::Key_Return); });
+        EXPECT_EQ(MessageDlg("", "Text", mtWarning, c.Buttons), ModalResultOf(c.Buttons[0]));
+    }
+}
+
+TEST_F(QtGuiTest, BoxShowsCaptionIconOfItsKindAndTheTextAsIs) {
+    struct Case {
+        TMsgDlgType Type;
+        std::optional<QStyle::StandardPixmap> Icon;
+    };
+    const Case cases[] = {
+        {mtError, QStyle::SP_MessageBoxCritical},
+        {mtInformation, QStyle::SP_MessageBoxInformation},
+        {mtConfirmation, QStyle::SP_MessageBoxQuestion},
+        {mtWarning, QStyle::SP_MessageBoxWarning},
+        {mtCustom, std::nullopt},
+    };
+    const std::string text = "Line <b>one</b>\r\n\r\n        C:\\App\\TlyData.zip\rlast";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Type));
+        for (const std::string caption : {"Confirm", ""}) {
+            QString title, shownText;
+            std::vector<QImage> icons;
+            Boxes.Next([&](QWidget& box) {
+                title = box.windowTitle();
+                for (QLabel* label : box.findChildren<QLabel*>()) {
+                    if (!label->pixmap().isNull()) {
+                        icons.push_back(label->pixmap().toImage());
+                    } else {
+                        shownText = label->text();
+                    }
+                }
+                ButtonNamed(box, "OK")->click();
+            });
+            MessageDlg(caption, text, c.Type, {mbOK});
+            EXPECT_EQ(title.toStdString(), caption.empty() ? "Tallyport Data Zipper" : caption);
+            EXPECT_EQ(shownText.toStdString(),
+                      "Line <b>one</b>\n\n        C:\\App\\TlyData.zip\nlast");
+            ASSERT_EQ(icons.size(), c.Icon ? 1u : 0u);
+            if (c.Icon) {
+                QStyle* style = QApplication::style();
+                int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize);
+                EXPECT_EQ(icons[0], style->standardIcon(*c.Icon).pixmap(size, size).toImage());
+            }
+        }
+    }
+}
+
+TEST_F(QtGuiTest, BoxIsShownOverTheVisibleMainWindow) {
+    auto window = Gui->CreateMainWindow(UtilitySpec());
+    QWidget* parent = nullptr;
+    Boxes.Next([&](QWidget& box) {
+        parent = box.parentWidget();
+        ButtonNamed(box, "OK")->click();
+    });
+    MessageDlg("Before", mtInformation, {mbOK});
+    EXPECT_EQ(parent, nullptr);
+
+    window->Show();
+    Boxes.Next([&](QWidget& box) {
+        parent = box.parentWidget();
+        ButtonNamed(box, "OK")->click();
+    });
+    MessageDlg("After", mtInformation, {mbOK});
+    EXPECT_EQ(parent, TopLevel(UtilitySpec().Caption));
+}
+
+TEST_F(QtGuiTest, InputBoxAnswersOkWithTheEditedValueAndCancelKeepsIt) {
+    struct Case {
+        const char* Name;
+        std::function<void(QWidget&)> Act;
+        bool Expected;
+        std::string Value;
+    };
+    const Case cases[] = {
+        {"OK", [](QWidget& box) { ButtonNamed(box, "OK")->click(); }, true, "s3cret"},
+        {"Enter", [](QWidget& box) { PressKey(box, Qt::Key_Return); }, true, "s3cret"},
+        {"Cancel", [](QWidget& box) { ButtonNamed(box, "Cancel")->click(); }, false, "old"},
+        {"Escape", [](QWidget& box) { PressKey(box, Qt::Key_Escape); }, false, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QString title, prompt, initial, selected;
+        std::vector<std::string> buttons;
+        Boxes.Next([&](QWidget& box) {
+            title = box.windowTitle();
+            prompt = box.findChild<QLabel*>()->text();
+            auto* edit = box.findChild<QLineEdit*>();
+            initial = edit->text();
+            selected = edit->selectedText();
+            buttons = Captions(ButtonsLeftToRight(box));
+            edit->setText("s3cret");
+            c.Act(box);
+        });
+        std::string value = "old";
+        EXPECT_EQ(InputQuery("Password for \"a.dat\"", "Enter password: ", value), c.Expected);
+        EXPECT_EQ(value, c.Value);
+        EXPECT_EQ(title, "Password for \"a.dat\"");
+        EXPECT_EQ(prompt, "Enter password: ");
+        EXPECT_EQ(initial, "old");
+        EXPECT_EQ(selected, "old");
+        EXPECT_EQ(buttons, (std::vector<std::string>{"OK", "Cancel"}));
+    }
+}
+
+}  // namespace
+}  // namespace platform::qt

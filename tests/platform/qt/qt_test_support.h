@@ -1,0 +1,146 @@
+// Helpers of the Qt backend's tests: the utility's window layout, finding and reading the
+// windows that the backend made, and answering modal boxes from inside their own loop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace platform::qt::testing {
+
+// The utility's window: 300 x 112, the label on top, the panel at (4, 36) with the gradient
+// control filling it inside its 2-pixel bevel.
+inline TMainWindowSpec UtilitySpec() {
+    TMainWindowSpec spec;
+    spec.Caption = "Tallyport Data Zipper";
+    spec.LabelText = "Please wait while files are zipped...";
+    spec.Panel = {4, 36, 4 + 284, 36 + 32};
+    spec.Gradient = {6, 38, 6 + 280, 38 + 28};
+    return spec;
+}
+
+// The visible top-level window with this title, or nullptr.
+inline QWidget* TopLevel(const std::string& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == QString::fromStdString(title)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+inline TColor PixelAt(const QImage& image, int x, int y) {
+    QColor colour = image.pixelColor(x, y);
+    return {static_cast<uint8_t>(colour.red()), static_cast<uint8_t>(colour.green()),
+            static_cast<uint8_t>(colour.blue())};
+}
+
+inline int Distance(TColor a, TColor b) {
+    return std::abs(a.R - b.R) + std::abs(a.G - b.G) + std::abs(a.B - b.B);
+}
+
+// What the label area of a window image shows: the box around the pixels that differ from the
+// background, and the ink pixel that differs most.
+struct TInk {
+    int Left = 1 << 20, Top = 1 << 20, Right = -1, Bottom = -1;
+    TColor Strongest;
+    bool Found() const { return Right >= 0; }
+};
+
+inline TInk FindInk(const QImage& image, const QRect& area, TColor background) {
+    TInk ink;
+    int strongest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            TColor pixel = PixelAt(image, x, y);
+            int distance = Distance(pixel, background);
+            if (distance < 60) continue;  // antialiasing fringe
+            ink.Left = std::min(ink.Left, x);
+            ink.Right = std::max(ink.Right, x);
+            ink.Top = std::min(ink.Top, y);
+            ink.Bottom = std::max(ink.Bottom, y);
+            if (distance > strongest) {
+                strongest = distance;
+                ink.Strongest = pixel;
+            }
+        }
+    }
+    return ink;
+}
+
+// The push buttons of a box from left to right.
+inline std::vector<QPushButton*> ButtonsLeftToRight(QWidget& box) {
+    auto buttons = box.findChildren<QPushButton*>();
+    std::vector<QPushButton*> ordered(buttons.begin(), buttons.end());
+    std::sort(ordered.begin(), ordered.end(), [&](QPushButton* a, QPushButton* b) {
+        return a->mapTo(&box, QPoint(0, 0)).x() < b->mapTo(&box, QPoint(0, 0)).x();
+    });
+    return ordered;
+}
+
+inline QPushButton* ButtonNamed(QWidget& box, const std::string& caption) {
+    for (QPushButton* button : box.findChildren<QPushButton*>()) {
+        if (button->text() == QString::fromStdString(caption)) return button;
+    }
+    return nullptr;
+}
+
+// Acts on the next modal box as soon as it is on screen, from inside the box's own loop. A box
+// that does not come within the time limit is a failure; one left open by `act` is closed, so
+// that a broken test ends.
+class TBoxDriver {
+public:
+    TBoxDriver() {
+        FPoll.setInterval(10);
+        QObject::connect(&FPoll, &QTimer::timeout, [this] { Poll(); });
+    }
+
+    void Next(std::function<void(QWidget& box)> act) {
+        FAct = std::move(act);
+        FDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        FActed = false;
+        FPoll.start();
+    }
+
+    bool Acted() const { return FActed; }
+
+private:
+    void Poll() {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box != nullptr && box->isVisible()) {
+            if (!FActed) {
+                FActed = true;
+                FAct(*box);
+                if (!box->isVisible()) FPoll.stop();
+                return;
+            }
+            ADD_FAILURE() << "the box was left open";
+            box->close();
+            FPoll.stop();
+            return;
+        }
+        if (std::chrono::steady_clock::now() > FDeadline) {
+            ADD_FAILURE() << "no box came up";
+            FPoll.stop();
+        }
+    }
+
+    QTimer FPoll;
+    std::function<void(QWidget&)> FAct;
+    std::chrono::steady_clock::time_point FDeadline;
+    bool FActed = false;
+};
+
+}  // namespace platform::qt::testing

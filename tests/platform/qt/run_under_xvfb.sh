@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs a command on a new virtual X server, as on a desktop: DISPLAY names the server and
+# QT_QPA_PLATFORM is unset, so Qt chooses xcb itself. Fails, never skips, when Xvfb is missing.
+# Usage: run_under_xvfb.sh command [args...]
+set -euo pipefail
+
+if ! command -v Xvfb >/dev/null; then
+    echo "$0: Xvfb not found; install the xvfb package (scripts/setup does)" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -displayfd: the server picks a free display number and writes it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    if ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        echo "$0: Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+    echo "$0: Xvfb gave no display number in 10 s" >&2
+    exit 1
+fi
+
+status=0
+DISPLAY=":$(head -n1 "$work/display")" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" || status=$?
+exit "$status"

@@ -22,22 +22,7 @@ platform::TColor TControlColor::ToRGB(
     const std::function<platform::TColor(platform::TSystemColor)>& palette) const {
     if (const auto* rgb = std::get_if<platform::TColor>(&FValue)) return *rgb;
     auto system = std::get<platform::TSystemColor>(FValue);
-    return palette ? palette(system) : ClassicColor(system);
-}
-
-platform::TColor ClassicColor(platform::TSystemColor color) {
-    switch (color) {
-        case platform::TSystemColor::clBtnFace:
-            return {240, 240, 240};
-        case platform::TSystemColor::clBtnHighlight:
-            return {255, 255, 255};
-        case platform::TSystemColor::clActiveCaption:
-            return {0, 84, 227};
-        case platform::TSystemColor::clBlack:
-        case platform::TSystemColor::clWindowText:
-            return {0, 0, 0};
-    }
-    return {};
+    return palette ? palette(system) : platform::ClassicColor(system);
 }
 
 TImageDrawThread::TImageDrawThread(unsigned intervalMs) : TThread(true), FInterval(intervalMs) {}

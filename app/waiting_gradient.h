@@ -39,10 +39,6 @@ private:
     std::variant<platform::TSystemColor, platform::TColor> FValue;
 };
 
-// The colours of the classic Windows theme, which the utility's window was designed in; a control
-// uses them until it is given its window's palette.
-platform::TColor ClassicColor(platform::TSystemColor color);
-
 // The worker thread of a TWaitingGradient: sleeps Interval milliseconds, then runs the callback on
 // the GUI thread and waits until it has run, until it is terminated. Created suspended; an
 // exception of the callback ends it.
@@ -102,7 +98,7 @@ public:
     TControlColor Color() const { return FColor; }
     void SetColor(TControlColor color);
 
-    // Looks up the theme colours (default: ClassicColor); the bitmap is rendered again.
+    // Looks up the theme colours (default: platform::ClassicColor); the bitmap is rendered again.
     void SetPalette(TPalette palette);
 
     // --- The properties of the gradient. ---

@@ -316,18 +316,6 @@ void TConsoleGui::FireDueTimers() {
 
 namespace {
 
-// The colours of the classic Windows theme, which the utility's window was designed in.
-TColor ClassicColor(TSystemColor color) {
-    switch (color) {
-        case TSystemColor::clBtnFace: return {240, 240, 240};
-        case TSystemColor::clBtnHighlight: return {255, 255, 255};
-        case TSystemColor::clActiveCaption: return {0, 84, 227};
-        case TSystemColor::clWindowText:
-        case TSystemColor::clBlack: return {0, 0, 0};
-    }
-    return {};
-}
-
 class TConsoleMainWindow : public TMainWindow {
 public:
     explicit TConsoleMainWindow(TGuiBackend& gui) : FGui(gui) {}

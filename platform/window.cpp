@@ -4,6 +4,17 @@
 
 namespace platform {
 
+TColor ClassicColor(TSystemColor color) {
+    switch (color) {
+        case TSystemColor::clBtnFace: return {240, 240, 240};
+        case TSystemColor::clBtnHighlight: return {255, 255, 255};
+        case TSystemColor::clActiveCaption: return {0, 84, 227};
+        case TSystemColor::clWindowText:
+        case TSystemColor::clBlack: return {0, 0, 0};
+    }
+    return {};
+}
+
 TPixelBuffer::TPixelBuffer(int width, int height, TColor fill) { Resize(width, height, fill); }
 
 void TPixelBuffer::Resize(int width, int height, TColor fill) {

@@ -27,6 +27,10 @@ struct TColor {
 // The theme colours the window uses, taken from the backend's palette.
 enum class TSystemColor { clBtnFace, clBtnHighlight, clActiveCaption, clBlack, clWindowText };
 
+// The colours of the classic Windows theme, which the utility's window was designed in; used
+// where no real palette exists (the console) or until a control gets its window's palette.
+TColor ClassicColor(TSystemColor color);
+
 struct TRect {
     int Left = 0;
     int Top = 0;

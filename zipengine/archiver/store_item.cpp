@@ -193,13 +193,7 @@ bool TZFBaseArchiver::StoreItem(int index) {
         item.Zip64 = false;
         item.Zip64UncompressedSize = item.Zip64CompressedSize = item.Zip64LocalHeaderOffset = 0;
         item.Zip64DiskNumberStart = 0;
-        if (offset >= int64_t{kMarked32} || Zip64Mode() == zmAlways) {
-            item.Zip64 = true;
-            item.Header.LocalHeaderOffset = kMarked32;
-            item.Zip64LocalHeaderOffset = offset;
-        } else {
-            item.Header.LocalHeaderOffset = static_cast<uint32_t>(offset);
-        }
+        item.SetLocalHeaderOffset(offset, Zip64Mode() == zmAlways);
 
         const std::string name = EncodeStoredName(item.StoredName, Options().OEMFileNames());
         if (name.size() > kMaxNameBytes) {
@@ -301,13 +295,7 @@ bool TZFBaseArchiver::StoreItem(int index) {
                 item.Zip64 = true;
                 item.Zip64DiskNumberStart = static_cast<uint32_t>(disk);
             }
-            if (at >= int64_t{kMarked32} || Zip64Mode() == zmAlways) {
-                item.Zip64 = true;
-                item.Header.LocalHeaderOffset = kMarked32;
-                item.Zip64LocalHeaderOffset = at;
-            } else {
-                item.Header.LocalHeaderOffset = static_cast<uint32_t>(at);
-            }
+            item.SetLocalHeaderOffset(at, Zip64Mode() == zmAlways);
             CopyToVolumes(temp->Stream(), true, volumeBuffer, -1, -1, FPass.Abort, CurrentVolume());
             temp.reset();
         } else {

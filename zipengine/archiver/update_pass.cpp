@@ -254,13 +254,7 @@ void TZFBaseArchiver::CopyItemData(int index) {
 
     int64_t offset = (FPass.VolumeBuffer != nullptr ? FPass.VolumeBuffer->Size() : 0) + ArchiveStream()->Position();
     item.Header.DiskNumberStart = Field16(std::max(CurrentVolume().Number, 0));
-    if (offset >= int64_t{kMarked32} || Zip64Mode() == zmAlways) {
-        item.Zip64 = true;
-        item.Header.LocalHeaderOffset = kMarked32;
-        item.Zip64LocalHeaderOffset = offset;
-    } else {
-        item.Header.LocalHeaderOffset = static_cast<uint32_t>(offset);
-    }
+    item.SetLocalHeaderOffset(offset, Zip64Mode() == zmAlways);
 
     bool abort = false;
     platform::TMemoryStream* buffer = FPass.VolumeBuffer.get();

@@ -94,6 +94,18 @@ struct TDirItem {
         return Header.DiskNumberStart == kMarked16 ? Zip64DiskNumberStart : Header.DiskNumberStart;
     }
 
+    // Records where the local header lies: in the 32-bit field, or marked with the true value
+    // in the Zip64 field at 4 GiB or beyond, or whenever marked is true.
+    void SetLocalHeaderOffset(int64_t offset, bool marked = false) {
+        if (marked || offset >= int64_t{kMarked32}) {
+            Zip64 = true;
+            Header.LocalHeaderOffset = kMarked32;
+            Zip64LocalHeaderOffset = offset;
+        } else {
+            Header.LocalHeaderOffset = static_cast<uint32_t>(offset);
+        }
+    }
+
     bool operator==(const TDirItem&) const = default;
 };
 

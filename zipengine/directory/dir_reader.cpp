@@ -330,13 +330,7 @@ void TZFDirManager::RecoverDirectory() {
         header.ExtraLength = local.ExtraLength;
         header.ExternalAttributes =
             (local.UncompressedSize != 0 || (local.Flags & kFlagDataDescriptor) != 0) ? kFileAttrArchive : kFileAttrDirectory;
-        if (hit >= int64_t{kMarked32}) {
-            item.Zip64 = true;
-            header.LocalHeaderOffset = kMarked32;
-            item.Zip64LocalHeaderOffset = hit;
-        } else {
-            header.LocalHeaderOffset = static_cast<uint32_t>(hit);
-        }
+        item.SetLocalHeaderOffset(hit);
 
         std::string name;
         if (local.NameLength != 0 && hit + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength <= size) {
@@ -407,14 +401,7 @@ void TZFDirManager::CorrectOffsets() {
     // The offsets were written counting from the archive part: move every entry, folders too.
     for (int i = 0; i < FDirectory.Count(); ++i) {
         TDirItem& item = FDirectory.ItemRef(i);
-        int64_t corrected = item.LocalHeaderOffset() + FStubSize;
-        if (item.Header.LocalHeaderOffset == kMarked32 || corrected >= int64_t{kMarked32}) {
-            item.Zip64 = true;
-            item.Header.LocalHeaderOffset = kMarked32;
-            item.Zip64LocalHeaderOffset = corrected;
-        } else {
-            item.Header.LocalHeaderOffset = static_cast<uint32_t>(corrected);
-        }
+        item.SetLocalHeaderOffset(item.LocalHeaderOffset() + FStubSize, item.Header.LocalHeaderOffset == kMarked32);
     }
 }
 

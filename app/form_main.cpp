@@ -1,5 +1,7 @@
 #include "app/form_main.h"
 
+#include <filesystem>
+
 #include "app/job_texts.h"
 #include "platform/exception.h"
 #include "platform/file_names.h"
@@ -36,6 +38,18 @@ std::string ParentFolder(const std::string& folder) {
     return platform::ExtractFilePath(trimmed);
 }
 
+// The program's icon: beside the executable in the build tree, or where `cmake --install` puts
+// it; empty when neither is there.
+std::string IconFile() {
+    std::error_code ignored;
+    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+    for (const char* candidate : {"tallyport-zipper.png", "../share/icons/hicolor/48x48/apps/tallyport-zipper.png"}) {
+        std::filesystem::path icon = folder / candidate;
+        if (std::filesystem::exists(icon, ignored)) return icon.lexically_normal().string();
+    }
+    return {};
+}
+
 }  // namespace
 
 TFormMain::TFormMain() : TComponent(nullptr) {
@@ -49,6 +63,7 @@ TFormMain::~TFormMain() = default;
 platform::TMainWindowSpec TFormMain::WindowSpec() {
     platform::TMainWindowSpec spec;
     spec.Caption = kApplicationTitle;
+    spec.IconFile = IconFile();
     spec.Width = 300;
     spec.Height = 112;
     spec.LabelText = kWaitText;

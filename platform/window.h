@@ -77,6 +77,7 @@ struct TMainWindowSpec {
     TRect Panel;               // the lowered, bevelled frame of the gradient
     int PanelBevelWidth = 2;
     TRect Gradient;            // the animated control, in window coordinates
+    std::string IconFile;      // the program's icon (a PNG); empty: none
 };
 
 class TMainWindow {

@@ -1,5 +1,6 @@
 #include "platform/qt/main_window.h"
 
+#include <QIcon>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -89,6 +90,7 @@ public:
           FPanel(this, spec.PanelBevelWidth),
           FGradient(&FPanel, owner) {
         setWindowTitle(QString::fromStdString(spec.Caption));
+        if (!spec.IconFile.empty()) setWindowIcon(QIcon(QString::fromStdString(spec.IconFile)));
         setFixedSize(spec.Width, spec.Height);
         QFont windowFont = font();
         windowFont.setPixelSize(11);

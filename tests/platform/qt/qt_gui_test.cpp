@@ -239,6 +239,18 @@ TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
 }
 
+TEST_F(QtGuiTest, WindowShowsTheProgramsIcon) {
+    TMainWindowSpec spec = UtilitySpec();
+    spec.IconFile = std::string(ZIP_TEST_SOURCE_DIR) + "/app/tallyport-zipper.png";
+    auto window = Gui->CreateMainWindow(spec);
+    window->Show();
+    QWidget* widget = TopLevel(spec.Caption);
+    ASSERT_NE(widget, nullptr);
+    QImage icon = widget->windowIcon().pixmap(48, 48).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.size(), QSize(48, 48));
+}
+
 TEST_F(QtWindowTest, GrabShowsLabelBevelAndTheBandThatWasPainted) {
     const TColor red{200, 0, 0}, blue{0, 0, 220};
     std::vector<std::pair<int, int>> canvasSizes;

@@ -13,18 +13,15 @@
 
 #include "tests/support/command.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/test_data.h"
 
 namespace {
+
+using testsupport::ShellQuote;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testsupport::RunCommand;
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // Python's zipfile description of an archive, as JSON: the directory's start and, per entry,
 // the fields the tool's listing has too.
@@ -65,20 +62,20 @@ protected:
 
     // Runs the tool in the work folder; standard error is dropped unless withErrors.
     testsupport::TCommandResult Tool(const std::string& arguments, bool withErrors = true) {
-        const std::string command = Quote(ZIPENGINE_TOOL) + " " + arguments;
-        return RunCommand("cd " + Quote(Work) + " && " +
+        const std::string command = ShellQuote(ZIPENGINE_TOOL) + " " + arguments;
+        return RunCommand("cd " + ShellQuote(Work) + " && " +
                           (withErrors ? command : "(" + command + " 2>/dev/null)"));
     }
 
     json ListJson(const std::string& archive) {
-        auto [status, output] = Tool("list " + Quote(archive) + " --json", false);
+        auto [status, output] = Tool("list " + ShellQuote(archive) + " --json", false);
         EXPECT_EQ(status, 0) << output;
         return json::parse(output, nullptr, false);
     }
 
     json Describe(const std::string& archive) {
         auto [status, output] =
-            RunCommand("cd " + Quote(Work) + " && python3 describe.py " + Quote(archive));
+            RunCommand("cd " + ShellQuote(Work) + " && python3 describe.py " + ShellQuote(archive));
         EXPECT_EQ(status, 0) << output;
         return json::parse(output, nullptr, false);
     }
@@ -96,7 +93,7 @@ TEST_F(CliTest, AddThenListDescribesTheArchiveAsPythonReadsIt) {
     ASSERT_EQ(added.Status, 0) << added.Output;
     added = Tool("add out.zip empty.txt --base data");
     ASSERT_EQ(added.Status, 0) << added.Output;
-    auto test = RunCommand("unzip -tq " + Quote(Work + "/out.zip"));
+    auto test = RunCommand("unzip -tq " + ShellQuote(Work + "/out.zip"));
     EXPECT_EQ(test.Status, 0) << test.Output;
 
     const json ours = ListJson("out.zip");
@@ -192,9 +189,9 @@ TEST_F(CliTest, AddOptionsShapeTheArchive) {
                  if (entry["name"].get<std::string>().back() == '/') continue;
                  EXPECT_EQ(entry["flags"].get<int>() & 1, 1) << entry["name"];
              }
-             auto good = RunCommand("unzip -tq -P secret " + Quote(Work + "/out.zip"));
+             auto good = RunCommand("unzip -tq -P secret " + ShellQuote(Work + "/out.zip"));
              EXPECT_EQ(good.Status, 0) << good.Output;
-             auto bad = RunCommand("unzip -tq -P wrong " + Quote(Work + "/out.zip"));
+             auto bad = RunCommand("unzip -tq -P wrong " + ShellQuote(Work + "/out.zip"));
              EXPECT_NE(bad.Status, 0) << bad.Output;
          }},
     };
@@ -204,7 +201,7 @@ TEST_F(CliTest, AddOptionsShapeTheArchive) {
         auto added = Tool(std::string("add out.zip '*' --base data ") + c.Options);
         ASSERT_EQ(added.Status, 0) << added.Output;
         if (std::string(c.Options).find("password") == std::string::npos) {
-            auto test = RunCommand("unzip -tq " + Quote(Work + "/out.zip"));
+            auto test = RunCommand("unzip -tq " + ShellQuote(Work + "/out.zip"));
             EXPECT_EQ(test.Status, 0) << test.Output;
         }
         const json ours = ListJson("out.zip");
@@ -234,7 +231,7 @@ TEST_F(CliTest, SplitWritesVolumesWithinTheirSize) {
         }
     }
     EXPECT_GE(volumes, 2);
-    auto test = RunCommand("7zz t " + Quote(Work + "/out.zip"));
+    auto test = RunCommand("7zz t " + ShellQuote(Work + "/out.zip"));
     EXPECT_EQ(test.Status, 0) << test.Output;
 
     const json ours = ListJson("out.zip");

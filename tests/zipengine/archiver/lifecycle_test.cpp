@@ -18,6 +18,7 @@
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/records.h"
@@ -26,22 +27,12 @@
 namespace zipengine {
 namespace {
 
+using testsupport::RandomBytes;
+using testsupport::ShellQuote;
+
 namespace fs = std::filesystem;
 using platform::TComponent;
 using testsupport::RunCommand;
-
-// Bytes that deflate cannot shrink.
-std::string RandomBytes(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
 
 // Records as a database file holds them.
 std::string RecordBytes(size_t size, int seed = 0) {
@@ -52,12 +43,6 @@ std::string RecordBytes(size_t size, int seed = 0) {
     }
     bytes.resize(size);
     return bytes;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // Python's zipfile reads the archive: prints "name<TAB>method" per entry in directory order and
@@ -160,19 +145,19 @@ protected:
         const std::string script = fs::path(hostZip).parent_path().parent_path() / "check.py";
         testsupport::WriteFile(script, kCheckScript);
         std::string command =
-            "python3 " + Quote(script) + " " + Quote(hostZip) + " " + Quote(password);
-        for (const auto& [name, file] : expected) command += " " + Quote(name + "=" + file);
+            "python3 " + ShellQuote(script) + " " + ShellQuote(hostZip) + " " + ShellQuote(password);
+        for (const auto& [name, file] : expected) command += " " + ShellQuote(name + "=" + file);
         auto [status, output] = RunCommand(command);
         EXPECT_EQ(status, 0) << output;
-        const std::string pw = password.empty() ? "" : " -P " + Quote(password);
-        auto unzip = RunCommand("unzip -tq" + pw + " " + Quote(hostZip));
+        const std::string pw = password.empty() ? "" : " -P " + ShellQuote(password);
+        auto unzip = RunCommand("unzip -tq" + pw + " " + ShellQuote(hostZip));
         if (expected.empty()) {
             EXPECT_NE(unzip.Output.find("zipfile is empty"), std::string::npos) << unzip.Output;
         } else {
             EXPECT_EQ(unzip.Status, 0) << unzip.Output;
         }
-        const std::string pw7 = password.empty() ? "" : " -p" + Quote(password);
-        auto sevenZip = RunCommand("7zz t" + pw7 + " " + Quote(hostZip));
+        const std::string pw7 = password.empty() ? "" : " -p" + ShellQuote(password);
+        auto sevenZip = RunCommand("7zz t" + pw7 + " " + ShellQuote(hostZip));
         EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
 
         std::vector<TListed> listed;
@@ -189,11 +174,11 @@ protected:
     // merged archive is checked like a single file. The contents must be exactly the expected.
     void ReadBackSplit(const std::string& hostZip, const TExpectedFiles& expected,
                        bool infoZip = true) {
-        auto test = RunCommand("7zz t " + Quote(hostZip));
+        auto test = RunCommand("7zz t " + ShellQuote(hostZip));
         EXPECT_EQ(test.Status, 0) << test.Output;
         const fs::path folder = fs::path(Host) / "extracted";
         fs::remove_all(folder);
-        auto extract = RunCommand("7zz x -y -o" + Quote(folder.string()) + " " + Quote(hostZip));
+        auto extract = RunCommand("7zz x -y -o" + ShellQuote(folder.string()) + " " + ShellQuote(hostZip));
         ASSERT_EQ(extract.Status, 0) << extract.Output;
         size_t found = 0;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -207,8 +192,8 @@ protected:
         const std::string merged = Host + "/merged.zip";
         fs::remove(merged);
         auto merge = RunCommand(
-            "cd " + Quote(fs::path(hostZip).parent_path().string()) + " && echo q | zip -q -s 0 " +
-            Quote(fs::path(hostZip).filename().string()) + " --out " + Quote(merged));
+            "cd " + ShellQuote(fs::path(hostZip).parent_path().string()) + " && echo q | zip -q -s 0 " +
+            ShellQuote(fs::path(hostZip).filename().string()) + " --out " + ShellQuote(merged));
         ASSERT_EQ(merge.Status, 0) << merge.Output;
         ReadBack(merged, expected);
     }

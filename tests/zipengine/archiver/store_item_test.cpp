@@ -19,7 +19,9 @@
 #include "platform/gui.h"
 #include "platform/stream.h"
 #include "platform/testing/fault_file_system.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/archiver/compression_error.h"
 #include "zipengine/directory/dir_manager.h"
@@ -30,21 +32,11 @@
 namespace zipengine {
 namespace {
 
+using testsupport::RandomBytes;
+using testsupport::ShellQuote;
+
 namespace fs = std::filesystem;
 using platform::TComponent;
-
-// Bytes that deflate cannot shrink.
-std::string RandomBytes(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
 
 // Records as a database file holds them: very compressible, but not trivially so.
 std::string RecordBytes(size_t size) {
@@ -55,29 +47,6 @@ std::string RecordBytes(size_t size) {
     }
     bytes.resize(size);
     return bytes;
-}
-
-struct TShellResult {
-    int Code = -1;
-    std::string Output;
-};
-
-TShellResult Shell(const std::string& command) {
-    TShellResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.Output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // Reads an archive with Python's zipfile and checks every entry against its expected content:
@@ -147,11 +116,11 @@ std::vector<TEntryFields> Inspect(const std::string& hostZip,
         std::ofstream out(script);
         out << kInspectScript;
     }
-    std::string command = "python3 " + Quote(script) + " " + Quote(hostZip) + " " +
-                          Quote(password) + (headersOnly ? " headers" : " all");
-    for (const TExpected& e : expected) command += " " + Quote(e.Name + "=" + e.HostFile);
-    const TShellResult result = Shell(command);
-    EXPECT_EQ(result.Code, 0) << result.Output;
+    std::string command = "python3 " + ShellQuote(script) + " " + ShellQuote(hostZip) + " " +
+                          ShellQuote(password) + (headersOnly ? " headers" : " all");
+    for (const TExpected& e : expected) command += " " + ShellQuote(e.Name + "=" + e.HostFile);
+    const testsupport::TCommandResult result = testsupport::RunCommand(command);
+    EXPECT_EQ(result.Status, 0) << result.Output;
     std::vector<TEntryFields> entries;
     std::istringstream lines(result.Output);
     for (std::string line; std::getline(lines, line);) {
@@ -168,24 +137,24 @@ std::vector<TEntryFields> Inspect(const std::string& hostZip,
 
 // Info-ZIP's and 7-Zip's tests of the whole archive.
 void ExpectReadersAccept(const std::string& hostZip, const std::string& password = "") {
-    const std::string pw = password.empty() ? "" : " -P " + Quote(password);
-    TShellResult unzip = Shell("unzip -t" + pw + " " + Quote(hostZip));
-    EXPECT_EQ(unzip.Code, 0) << unzip.Output;
-    const std::string pw7 = password.empty() ? "" : " -p" + Quote(password);
-    TShellResult sevenZip = Shell("7zz t" + pw7 + " " + Quote(hostZip));
-    EXPECT_EQ(sevenZip.Code, 0) << sevenZip.Output;
+    const std::string pw = password.empty() ? "" : " -P " + ShellQuote(password);
+    testsupport::TCommandResult unzip = testsupport::RunCommand("unzip -t" + pw + " " + ShellQuote(hostZip));
+    EXPECT_EQ(unzip.Status, 0) << unzip.Output;
+    const std::string pw7 = password.empty() ? "" : " -p" + ShellQuote(password);
+    testsupport::TCommandResult sevenZip = testsupport::RunCommand("7zz t" + pw7 + " " + ShellQuote(hostZip));
+    EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
 }
 
 // A split archive (Python and Info-ZIP cannot read one) passes 7-Zip's test and holds exactly
 // the expected files.
 void ExpectSplitArchiveHolds(const std::string& hostZip, const std::vector<TExpected>& expected) {
-    const TShellResult test = Shell("7zz t " + Quote(hostZip));
-    EXPECT_EQ(test.Code, 0) << test.Output;
+    const testsupport::TCommandResult test = testsupport::RunCommand("7zz t " + ShellQuote(hostZip));
+    EXPECT_EQ(test.Status, 0) << test.Output;
     const fs::path folder = fs::path(hostZip).parent_path().parent_path() / "extracted";
     fs::remove_all(folder);
-    const TShellResult extract =
-        Shell("7zz x -y -o" + Quote(folder.string()) + " " + Quote(hostZip));
-    ASSERT_EQ(extract.Code, 0) << extract.Output;
+    const testsupport::TCommandResult extract =
+        testsupport::RunCommand("7zz x -y -o" + ShellQuote(folder.string()) + " " + ShellQuote(hostZip));
+    ASSERT_EQ(extract.Status, 0) << extract.Output;
     size_t found = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++found;
     EXPECT_EQ(found, expected.size());
@@ -394,12 +363,12 @@ TEST_F(StoreItemTest, EncryptedEntriesAreReadBackWithThePassword) {
     Close();
 
     ExpectReadersAccept(HostArchive(), "s3cret");
-    const TShellResult extracted =
-        Shell("unzip -p -P s3cret " + Quote(HostArchive()) + " records.dat | cmp - " +
-              Quote(HostSource("records.dat")));
-    EXPECT_EQ(extracted.Code, 0) << extracted.Output;
-    const TShellResult wrong = Shell("unzip -t -P wrong " + Quote(HostArchive()));
-    EXPECT_NE(wrong.Code, 0);
+    const testsupport::TCommandResult extracted =
+        testsupport::RunCommand("unzip -p -P s3cret " + ShellQuote(HostArchive()) + " records.dat | cmp - " +
+              ShellQuote(HostSource("records.dat")));
+    EXPECT_EQ(extracted.Status, 0) << extracted.Output;
+    const testsupport::TCommandResult wrong = testsupport::RunCommand("unzip -t -P wrong " + ShellQuote(HostArchive()));
+    EXPECT_NE(wrong.Status, 0);
 
     const auto entries = Inspect(HostArchive(),
                                  {{"records.dat", HostSource("records.dat")},
@@ -524,8 +493,8 @@ TEST_F(StoreItemTest, ASourceThatDeflateCouldGrowTo4GiBGetsItsZip64FieldUpFront)
     EXPECT_EQ(entries[0].at("localusize"), "4294967295");
     EXPECT_EQ(entries[0].at("localcsize"), "4294967295");
     EXPECT_EQ(entries[0].at("centralextra"), "20");  // both sizes
-    const TShellResult sevenZip = Shell("7zz l " + Quote(HostArchive()));
-    EXPECT_EQ(sevenZip.Code, 0) << sevenZip.Output;
+    const testsupport::TCommandResult sevenZip = testsupport::RunCommand("7zz l " + ShellQuote(HostArchive()));
+    EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
 }
 
 TEST_F(StoreItemTest, AnItemsOwnStreamIsReadFromItsStartAndPutBack) {
@@ -730,8 +699,8 @@ TEST_F(StoreItemTest, SplitOutputKeepsEveryVolumeWithinItsLimit) {
         EXPECT_LE(fs::file_size(entry.path()), 65536u) << volumes.back();
     }
     EXPECT_GE(volumes.size(), 4u);
-    const TShellResult sevenZip = Shell("7zz t " + Quote(HostArchive()));
-    EXPECT_EQ(sevenZip.Code, 0) << sevenZip.Output;
+    const testsupport::TCommandResult sevenZip = testsupport::RunCommand("7zz t " + ShellQuote(HostArchive()));
+    EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
     ExpectSplitArchiveHolds(HostArchive(), {{"small.cfg", HostSource("small.cfg")},
                                             {"noise.dat", HostSource("noise.dat")},
                                             {"records.dat", HostSource("records.dat")}});

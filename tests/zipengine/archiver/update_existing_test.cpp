@@ -20,6 +20,7 @@
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/util/errors.h"
@@ -27,27 +28,12 @@
 namespace zipengine {
 namespace {
 
+using testsupport::RandomBytes;
+using testsupport::ShellQuote;
+
 namespace fs = std::filesystem;
 using platform::TComponent;
 using testsupport::RunCommand;
-
-std::string RandomBytes(size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 // Python's zipfile reads the archive: one line per entry with its name, CRC, sizes, flags,
 // method, central extra field, comment and a hash of its whole record (local header, name,
@@ -121,24 +107,24 @@ protected:
     std::string ArchiveBytes() const { return testsupport::ReadFile(HostArchive()); }
 
     void Shell(const std::string& command) {
-        auto [status, output] = RunCommand("cd " + Quote(Host + "/src") + " && " + command);
+        auto [status, output] = RunCommand("cd " + ShellQuote(Host + "/src") + " && " + command);
         ASSERT_EQ(status, 0) << command << "\n" << output;
     }
 
     // C:\out\test.zip made by Info-ZIP from Original, with an archive comment.
     void MakeInfoZipArchive() {
         fs::remove(HostArchive());
-        Shell("zip -q -r " + Quote(HostArchive()) +
-              " a.txt b.dat sub && echo 'made by zip' | zip -q -z " + Quote(HostArchive()));
+        Shell("zip -q -r " + ShellQuote(HostArchive()) +
+              " a.txt b.dat sub && echo 'made by zip' | zip -q -z " + ShellQuote(HostArchive()));
     }
 
     // Python's lines for the archive (see kRecordsScript), checked against `expected`.
     std::vector<std::string> Records(const TExpectedFiles& expected,
                                      const std::string& hostZip = "") {
         testsupport::WriteFile(Host + "/records.py", kRecordsScript);
-        std::string command = "python3 " + Quote(Host + "/records.py") + " " +
-                              Quote(hostZip.empty() ? HostArchive() : hostZip);
-        for (const auto& [name, file] : expected) command += " " + Quote(name + "=" + file);
+        std::string command = "python3 " + ShellQuote(Host + "/records.py") + " " +
+                              ShellQuote(hostZip.empty() ? HostArchive() : hostZip);
+        for (const auto& [name, file] : expected) command += " " + ShellQuote(name + "=" + file);
         auto [status, output] = RunCommand(command);
         EXPECT_EQ(status, 0) << output;
         std::vector<std::string> lines;
@@ -149,9 +135,9 @@ protected:
 
     // Info-ZIP and 7-Zip test the archive.
     void ExpectReadersAccept() {
-        auto unzip = RunCommand("unzip -tq " + Quote(HostArchive()));
+        auto unzip = RunCommand("unzip -tq " + ShellQuote(HostArchive()));
         EXPECT_EQ(unzip.Status, 0) << unzip.Output;
-        auto sevenZip = RunCommand("7zz t " + Quote(HostArchive()));
+        auto sevenZip = RunCommand("7zz t " + ShellQuote(HostArchive()));
         EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
     }
 
@@ -355,9 +341,9 @@ TEST_F(UpdateExistingTest, AnAbortedAppendRestoresTheOldDirectoryExactly) {
     };
     const std::vector<TCase> cases = {
         {"Info-ZIP with Zip64 end records",
-         [&] { Shell("zip -q -r -fz " + Quote(HostArchive()) + " a.txt b.dat sub"); }},
+         [&] { Shell("zip -q -r -fz " + ShellQuote(HostArchive()) + " a.txt b.dat sub"); }},
         {"7-Zip",
-         [&] { Shell("7zz a -tzip -bso0 -bsp0 " + Quote(HostArchive()) + " a.txt b.dat sub"); }},
+         [&] { Shell("7zz a -tzip -bso0 -bsp0 " + ShellQuote(HostArchive()) + " a.txt b.dat sub"); }},
         {"directory cut off",
          [&] {
              MakeInfoZipArchive();
@@ -390,7 +376,7 @@ TEST_F(UpdateExistingTest, AnAbortedAppendRestoresTheOldDirectoryExactly) {
 // with native error 52, a second one (after a commit in this session) with 62 first.
 TEST_F(UpdateExistingTest, AnExistingMultiVolumeArchiveRefusesUpdates) {
     Src("noise.bin", RandomBytes(100'000, 5));
-    Shell("zip -q -s 64k " + Quote(HostArchive()) + " a.txt noise.bin");
+    Shell("zip -q -s 64k " + ShellQuote(HostArchive()) + " a.txt noise.bin");
     ASSERT_TRUE(fs::exists(Host + "/out/test.z01"));
     const std::string volume = testsupport::ReadFile(Host + "/out/test.z01");
     const std::string last = ArchiveBytes();
@@ -463,7 +449,7 @@ TEST_F(UpdateExistingTest, AnAppendCutsWhereTheReaderFoundTheDirectory) {
         Zip.AddFiles();
         Zip.CloseArchive();
         ExpectKept(before, Records(expected));
-        auto sevenZip = RunCommand("7zz t " + Quote(HostArchive()));
+        auto sevenZip = RunCommand("7zz t " + ShellQuote(HostArchive()));
         EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/stream.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/records.h"
@@ -23,14 +24,10 @@
 namespace zipengine {
 namespace {
 
+using testsupport::ShellQuote;
+
 namespace fs = std::filesystem;
 using testsupport::RunCommand;
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 
 std::string Hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -98,7 +95,7 @@ protected:
 
     // Runs a shell command in C:\src.
     void InSource(const std::string& command) {
-        auto [status, output] = RunCommand("cd " + Quote(Host + "/src") + " && " + command);
+        auto [status, output] = RunCommand("cd " + ShellQuote(Host + "/src") + " && " + command);
         ASSERT_EQ(status, 0) << command << "\n" << output;
     }
     std::string Src(const std::string& name) const { return Host + "/src/" + name; }
@@ -107,7 +104,7 @@ protected:
     std::string PythonListing(const std::string& hostZip) {
         testsupport::WriteFile(Host + "/list.py", kListScript);
         auto [status, output] =
-            RunCommand("python3 " + Quote(Host + "/list.py") + " " + Quote(hostZip));
+            RunCommand("python3 " + ShellQuote(Host + "/list.py") + " " + ShellQuote(hostZip));
         EXPECT_EQ(status, 0) << output;
         return output;
     }
@@ -264,7 +261,7 @@ TEST_F(DirReaderTest, AnInfoZipSplitArchiveOpensAcrossItsVolumes) {
     ASSERT_TRUE(fs::exists(Src("split.z02")));
     // Where each entry really starts: its volume and its offset in that volume, from the
     // directory in the last volume.
-    auto [status, expected] = RunCommand("cd " + Quote(Host + "/src") + R"( && python3 -c "
+    auto [status, expected] = RunCommand("cd " + ShellQuote(Host + "/src") + R"( && python3 -c "
 import struct
 d = open('split.zip', 'rb').read()
 e = d.rfind(b'PK\x05\x06')

@@ -14,6 +14,7 @@
 
 #include "platform/console_gui.h"
 #include "platform/gui.h"
+#include "tests/support/watchdog.h"
 
 namespace tallyport {
 namespace {
@@ -25,32 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr TColor kBlack{0, 0, 0};
 constexpr TColor kBack{7, 7, 7};
 
-// Ends the test program when something that must return promptly hangs.
-class Watchdog {
-public:
-    Watchdog()
-        : FThread([this] {
-              std::unique_lock lock(FMutex);
-              if (!FChanged.wait_for(lock, 20s, [this] { return FDone; })) {
-                  std::fprintf(stderr, "watchdog: the test hangs\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(FMutex);
-            FDone = true;
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FDone = false;
-    std::thread FThread;
-};
 
 // The colour of every column of the bitmap, checking that each column is one colour.
 std::vector<TColor> Columns(const platform::TPixelBuffer& bitmap) {
@@ -82,7 +57,7 @@ protected:
     std::ostringstream Output;
     platform::TConsoleGui Console{Input, Output, false};
     platform::TScopedGui Scoped{Console};
-    Watchdog Guard;
+    testsupport::TWatchdog Guard;
 };
 
 TEST_F(WaitingGradientTest, BandSweepsRightJumpsOutTurnsAndStartsOverAtTheLeft) {

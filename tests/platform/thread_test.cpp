@@ -17,6 +17,7 @@
 #include "platform/exception.h"
 #include "platform/gui.h"
 #include "platform/random.h"
+#include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
@@ -24,32 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Ends the test program when a step that must return promptly hangs, instead of hanging the run.
-class Watchdog {
-public:
-    Watchdog()
-        : FThread([this] {
-              std::unique_lock lock(FMutex);
-              if (!FChanged.wait_for(lock, 10s, [this] { return FDone; })) {
-                  std::fprintf(stderr, "watchdog: the test hangs\n");
-                  std::abort();
-              }
-          }) {}
-    ~Watchdog() {
-        {
-            std::lock_guard lock(FMutex);
-            FDone = true;
-        }
-        FChanged.notify_all();
-        FThread.join();
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FDone = false;
-    std::thread FThread;
-};
 
 // Pumps the GUI thread's pending work until done() or the time is up; answers done().
 template <typename Done>
@@ -68,7 +43,7 @@ protected:
     std::ostringstream Output;
     TConsoleGui Console{Input, Output, false};
     TScopedGui Scoped{Console};
-    Watchdog Guard;
+    testsupport::TWatchdog Guard;
 };
 
 // Steps on the GUI thread every millisecond, as the waiting gradient's animation thread does.

@@ -23,6 +23,7 @@
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/records.h"
 #include "zipengine/util/errors.h"
+#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -94,16 +95,8 @@ struct TListed {
 // name -> host file holding the expected content.
 using TExpectedFiles = std::map<std::string, std::string>;
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public ::testing::Test, protected testsupport::TEngineSandbox {
 protected:
-    testsupport::TempWinePrefix Prefix;
-    std::string Host = Prefix.MapNewDrive('C');
-    platform::testing::TFaultFileSystem Faults;
-    platform::TScopedFileSystem ScopedFaults{Faults};
-    std::istringstream Input;
-    std::ostringstream Output;
-    platform::TConsoleGui Console{Input, Output, false};
-    platform::TScopedGui ScopedGui{Console};
     DEduReded Zip{nullptr};
 
     void SetUp() override {

@@ -28,6 +28,7 @@
 #include "zipengine/format/byte_order.h"
 #include "zipengine/format/records.h"
 #include "zipengine/util/errors.h"
+#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -243,16 +244,8 @@ struct TFailure {
 
 // A drive C: with sources in C:\src, the archive C:\out\test.zip and temporary files in
 // C:\tmp, under a file system that can fail.
-class StoreItemTest : public ::testing::Test {
+class StoreItemTest : public ::testing::Test, protected testsupport::TEngineSandbox {
 protected:
-    testsupport::TempWinePrefix Prefix;
-    std::string Host = Prefix.MapNewDrive('C');
-    platform::testing::TFaultFileSystem Faults;
-    platform::TScopedFileSystem ScopedFaults{Faults};
-    std::istringstream Input;
-    std::ostringstream Output;
-    platform::TConsoleGui Console{Input, Output, false};
-    platform::TScopedGui ScopedGui{Console};
     std::unique_ptr<StoreArchiver> Archiver;
     std::vector<TFailure> Failures;
 

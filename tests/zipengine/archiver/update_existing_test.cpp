@@ -24,6 +24,7 @@
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/util/errors.h"
+#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -63,16 +64,8 @@ for name, src in expected.items():
 // name -> host file with the expected content (empty for a folder).
 using TExpectedFiles = std::map<std::string, std::string>;
 
-class UpdateExistingTest : public ::testing::Test {
+class UpdateExistingTest : public ::testing::Test, protected testsupport::TEngineSandbox {
 protected:
-    testsupport::TempWinePrefix Prefix;
-    std::string Host = Prefix.MapNewDrive('C');
-    platform::testing::TFaultFileSystem Faults;
-    platform::TScopedFileSystem ScopedFaults{Faults};
-    std::istringstream Input;
-    std::ostringstream Output;
-    platform::TConsoleGui Console{Input, Output, false};
-    platform::TScopedGui ScopedGui{Console};
     DEduReded Zip{nullptr};
     // The files the archive made by Info-ZIP holds.
     TExpectedFiles Original;

@@ -15,6 +15,7 @@
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/util/errors.h"
 #include "zipengine/volumes/prompt_texts.h"
+#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -31,15 +32,7 @@ public:
 };
 
 // An archiver without handlers on a temporary drive C:, whose prompts a console answers.
-struct PromptHarness {
-    testsupport::TempWinePrefix Prefix;
-    std::string Host = Prefix.MapNewDrive('C');
-    platform::testing::TFaultFileSystem Faults;
-    platform::TScopedFileSystem ScopedFaults{Faults};
-    std::istringstream Input;
-    std::ostringstream Output;
-    platform::TConsoleGui Console{Input, Output, false};
-    platform::TScopedGui ScopedGui{Console};
+struct PromptHarness : testsupport::TEngineSandbox {
     PromptArchiver Archiver{nullptr};
 
     explicit PromptHarness(TZFSpanningMode mode) {

@@ -19,6 +19,7 @@
 #include "tests/support/temp_prefix.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/util/errors.h"
+#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -55,15 +56,7 @@ int NativeErrorOf(const std::function<void()>& fn) {
 
 // A split archive C:\out\X.zip of 64 KiB volumes on a temporary drive, with a file system that
 // can fail and a console that answers the prompts; the blank-volume requests are recorded.
-struct Harness {
-    testsupport::TempWinePrefix Prefix;
-    std::string Host = Prefix.MapNewDrive('C');
-    platform::testing::TFaultFileSystem Faults;
-    platform::TScopedFileSystem ScopedFaults{Faults};
-    std::istringstream Input;
-    std::ostringstream Output;
-    platform::TConsoleGui Console{Input, Output, false};
-    platform::TScopedGui ScopedGui{Console};
+struct Harness : testsupport::TEngineSandbox {
     VolumeArchiver Archiver{nullptr};
     std::vector<int32_t> Blank;
     std::vector<std::string> Names;

@@ -354,6 +354,10 @@ protected:
     void CopyItemData(int index);
     // The first working item that differs from the backup (or is pending).
     int FirstChangedIndex();
+    // Opens the last volume and a directory manager over it until its end record is found or
+    // the archive turns out to be a single file; a missing FileName on a removable drive means
+    // spanned disks when the flag is set.
+    void OpenLastVolumeUntilFound(bool missingOnRemovableMeansSpanning);
     // After a committed pass: deletes the source files and folders of moved items.
     void DeleteMovedSources();
     // Opens an existing archive (its volumes, then its directory).

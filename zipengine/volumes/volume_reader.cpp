@@ -31,16 +31,23 @@ bool HasExe(const std::string& name) { return platform::AnsiLowerCase(name).find
 
 void TZFBaseArchiver::OpenVolumes() {
     TRepairOff repairOff(*this);
+    OpenLastVolumeUntilFound(true);
+}
+
+void TZFBaseArchiver::OpenLastVolumeUntilFound(bool missingOnRemovableMeansSpanning) {
     for (;;) {
         FDirManager.reset();
         CurrentVolume().Reset();
         TZFVolumeNumberInfo last;
         last.SetLast();
-        if (!platform::FileExists(FileName()) && IsRemovablePath(FileName())) SetSpanningMode(smSpanning);
+        if (missingOnRemovableMeansSpanning && !platform::FileExists(FileName()) && IsRemovablePath(FileName())) {
+            SetSpanningMode(smSpanning);
+        }
         OpenVolume(last);
         FDirManager = std::make_unique<TZFDirManager>(*this, false);
         bool found = FDirManager->HasEndRecord();
         DetectSpanningMode();
+        // Under spanning the last disk is asked for again until its end record is there.
         if (found || SpanningMode() == smNone) return;
     }
 }
@@ -66,17 +73,7 @@ void TZFBaseArchiver::OpenSFXVolumes() {
         OpenVolume(last);
     }
     SetSpanningMode(smNone);
-    for (;;) {
-        FDirManager.reset();
-        CurrentVolume().Reset();
-        TZFVolumeNumberInfo wanted;
-        wanted.SetLast();
-        OpenVolume(wanted);
-        FDirManager = std::make_unique<TZFDirManager>(*this, false);
-        bool found = FDirManager->HasEndRecord();
-        DetectSpanningMode();
-        if (found || SpanningMode() == smNone) return;
-    }
+    OpenLastVolumeUntilFound(false);
 }
 
 void TZFBaseArchiver::DetectSpanningMode() {

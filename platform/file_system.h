@@ -68,7 +68,8 @@ public:
     // Creates a new empty file prefix + unique characters + ".tmp" in folder (mode 0600) and
     // answers its name; raises EFCreateError when it cannot.
     virtual std::string CreateTempFile(const std::string& folder, const std::string& prefix) = 0;
-    // The system's temporary folder ($TMPDIR or /tmp) as a Windows path ending in "\".
+    // The system's temporary folder as a Windows path ending in "\", found as Wine's programs
+    // find it (temp_folder.h).
     virtual std::string TempFolder() = 0;
     // Bytes available to the caller on the drive of root ("C:\"); -1 when unknown.
     virtual int64_t DiskFree(const std::string& root) = 0;

@@ -19,6 +19,7 @@
 #include "platform/format.h"
 #include "platform/host_file_stream.h"
 #include "platform/registry.h"
+#include "platform/temp_folder.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -238,12 +239,7 @@ public:
         throw EFCreateError(Format("Cannot create a temporary file in \"%s\"", {folder}));
     }
 
-    std::string TempFolder() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string host = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
-        auto name = WindowsPath(host);
-        return IncludeTrailingPathDelimiter(name ? *name : "Z:" + SlashesToBackslashes(host));
-    }
+    std::string TempFolder() override { return WineTempFolder(*this); }
 
     int64_t DiskFree(const std::string& root) override {
         auto host = HostOf(IncludeTrailingPathDelimiter(ExtractFileDrive(ExpandFileName(root))));

@@ -11,6 +11,7 @@
 
 #include "platform/exception.h"
 #include "platform/testing/fault_file_system.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
@@ -225,6 +226,45 @@ TEST_F(FileSystemTest, TemporaryFilesAreNewAndUnique) {
     std::string tmp = GetTempFolder();
     EXPECT_EQ(tmp.back(), '\\');
     EXPECT_TRUE(DirectoryExists(tmp));
+}
+
+// The temporary folder is found as Wine's programs find it, so that a prefix without a drive for
+// the host's /tmp still has one.
+TEST_F(FileSystemTest, TemporaryFolderFollowsTheUsersEnvironment) {
+    testsupport::TScopedEnv user("USER", "alice");
+    const std::string userReg =
+        "WINE REGISTRY Version 2\n"
+        "[Environment] 1700000000\n"
+        "\"TEMP\"=str(2):\"%USERPROFILE%\\\\AppData\\\\Local\\\\Temp\"\n"
+        "[Volatile Environment] 1700000000\n"
+        "\"USERPROFILE\"=\"C:\\\\users\\\\bob\"\n";
+    const struct {
+        const char* Case;
+        std::string UserReg;
+        std::string Expected;
+    } cases[] = {
+        {"TEMP of the user's environment, expanded", userReg, "C:\\users\\bob\\AppData\\Local\\Temp\\"},
+        {"no TEMP: the profile's Temp", "", "C:\\users\\alice\\Temp\\"},
+        {"TEMP on an unmapped drive", "[Environment] 1\n\"TEMP\"=\"Q:\\\\tmp\"\n", "C:\\users\\alice\\Temp\\"},
+        {"TEMP with an unknown variable", "[Environment] 1\n\"TEMP\"=str(2):\"%NOPE%\\\\t\"\n",
+         "C:\\users\\alice\\Temp\\"},
+    };
+    // No Z: drive here: the folder must not depend on one.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        FPrefix.WriteUserReg(c.UserReg);
+        EXPECT_EQ(GetTempFolder(), c.Expected);
+        EXPECT_TRUE(DirectoryExists(c.Expected));
+        EXPECT_NO_THROW(FileSystem().CreateTempFile(GetTempFolder(), "FC"));
+    }
+
+    // The prefix's own folder is preferred to the host's even where Z: names it.
+    FPrefix.MapDrive('Z', "/");
+    EXPECT_EQ(GetTempFolder(), "C:\\users\\alice\\Temp\\");
+    // Without a C: drive the host's temporary folder is named through Z:.
+    testsupport::TScopedEnv tmpdir("TMPDIR", nullptr);
+    fs::remove(fs::path(FPrefix.Path()) / "dosdevices" / "c:");
+    EXPECT_EQ(GetTempFolder(), "Z:\\tmp\\");
 }
 
 TEST_F(FileSystemTest, DrivesFreeSpaceLabelsAndRemovables) {

@@ -63,6 +63,8 @@ std::string TempWinePrefix::MapNewDrive(char letter) {
 
 void TempWinePrefix::WriteSystemReg(const std::string& text) { WriteFile(Path() + "/system.reg", text); }
 
+void TempWinePrefix::WriteUserReg(const std::string& text) { WriteFile(Path() + "/user.reg", text); }
+
 void WriteFile(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

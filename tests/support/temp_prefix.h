@@ -43,6 +43,8 @@ public:
     std::string MapNewDrive(char letter);
     // Replaces system.reg with `text` (Wine's hive format).
     void WriteSystemReg(const std::string& text);
+    // Replaces user.reg (HKEY_CURRENT_USER) with `text`.
+    void WriteUserReg(const std::string& text);
 
 private:
     TempDir FFolder;

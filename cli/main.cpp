@@ -39,10 +39,88 @@ CLI::Option* AddMaskOption(CLI::App& command, const std::string& name,
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
 }
 
+// What `add` takes from the command line; sizes are checked by the parser and read after it.
+struct TAddArguments {
+    zipengine::cli::TAddOptions Options;
+    std::string Split;
+    std::string FirstVolume;
+    bool NoRecurse = false;
+
+    zipengine::cli::TAddOptions Parsed() const {
+        zipengine::cli::TAddOptions options = Options;
+        if (!Split.empty()) options.Split = zipengine::cli::ParseSize(Split);
+        if (!FirstVolume.empty()) options.FirstVolume = zipengine::cli::ParseSize(FirstVolume);
+        options.Recurse = !NoRecurse;
+        return options;
+    }
+};
+
+// The volume options: sizes of at least 64 KiB, and nothing that only a split archive can
+// honour without --split.
+void DefineVolumeOptions(CLI::App& command, TAddArguments& add) {
+    CLI::Option* split =
+        command
+            .add_option(
+                "--split", add.Split,
+                "Make a new archive split into volumes of SIZE bytes (64k at least; k, m, g)")
+            ->type_name("SIZE")
+            ->check(TVolumeSizeValidator());
+    command
+        .add_option("--first-volume", add.FirstVolume,
+                    "Size limit of the first volume (64k at least)")
+        ->type_name("SIZE")
+        ->check(TVolumeSizeValidator())
+        ->needs(split);
+    command
+        .add_flag("--advanced-naming", add.Options.AdvancedNaming,
+                  "Name volumes NAME_001.zip, ... instead of NAME.z01")
+        ->needs(split);
+    command
+        .add_flag("--replace-volumes", add.Options.ReplaceVolumes,
+                  "Delete the volumes of an older split set of this name first")
+        ->needs(split);
+}
+
+CLI::App* DefineAdd(CLI::App& app, TAddArguments& add) {
+    CLI::App* command =
+        app.add_subcommand("add", "Add files to an archive, creating it when it does not exist");
+    command->footer(
+        "Options may stand anywhere; --exclude and --store take one MASK each and may be "
+        "repeated:\n"
+        "  zipengine add --base /srv/data --split 2m --exclude '*.log' backup.zip '*.dat' '*.cfg'");
+    command->add_option("archive", add.Options.Archive, "The archive (a host path)")
+        ->type_name("ARCHIVE")
+        ->required();
+    command
+        ->add_option("masks", add.Options.Masks, "Files to add: names or wildcard masks (* and ?)")
+        ->type_name("MASK")
+        ->required();
+    command
+        ->add_option("--base", add.Options.BaseDir,
+                     "Folder that relative masks and stored paths start from")
+        ->type_name("DIR");
+    DefineVolumeOptions(*command, add);
+    command->add_option("--level", add.Options.Level, "Compression level, 0 (store) to 9 (best)")
+        ->check(CLI::Range(0, 9));
+    command
+        ->add_option("--password", add.Options.Password,
+                     "Encrypt new entries (traditional ZIP encryption)")
+        ->type_name("PASSWORD");
+    AddMaskOption(*command, "--exclude", add.Options.Excludes,
+                  "Leave out files matching MASK (repeatable)");
+    AddMaskOption(*command, "--store", add.Options.Stores,
+                  "Store files matching MASK without compression (repeatable)");
+    command->add_flag("--no-recurse", add.NoRecurse, "Do not descend into subfolders");
+    command->add_option("--store-path", add.Options.StorePath, "Path stored with each file")
+        ->check(CLI::IsMember({"none", "relative", "full", "drive"}));
+    command->add_option("--zip64", add.Options.Zip64, "Zip64 extensions for large archives")
+        ->check(CLI::IsMember({"off", "auto", "always"}));
+    return command;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    using zipengine::cli::kBadArguments;
     CLI::App app{"Create, update and list ZIP archives; split archives into volumes.", "zipengine"};
     app.require_subcommand(1);
     app.set_version_flag("--version", "zipengine 1.0 (engine 2.72)");
@@ -50,59 +128,8 @@ int main(int argc, char** argv) {
         "Exit status: 0 done, 1 the engine failed, 2 bad arguments or a refusal.\n"
         "Run 'zipengine add --help' or 'zipengine list --help' for the options of a command.");
 
-    zipengine::cli::TAddOptions add;
-    std::string split, firstVolume;
-    bool noRecurse = false;
-    CLI::App* addCommand =
-        app.add_subcommand("add", "Add files to an archive, creating it when it does not exist");
-    addCommand->footer(
-        "Options may stand anywhere; --exclude and --store take one MASK each and may be "
-        "repeated:\n"
-        "  zipengine add --base /srv/data --split 2m --exclude '*.log' backup.zip '*.dat' '*.cfg'");
-    addCommand->add_option("archive", add.Archive, "The archive (a host path)")
-        ->type_name("ARCHIVE")
-        ->required();
-    addCommand->add_option("masks", add.Masks, "Files to add: names or wildcard masks (* and ?)")
-        ->type_name("MASK")
-        ->required();
-    addCommand
-        ->add_option("--base", add.BaseDir,
-                     "Folder that relative masks and stored paths start from")
-        ->type_name("DIR");
-    CLI::Option* splitOption =
-        addCommand
-            ->add_option(
-                "--split", split,
-                "Make a new archive split into volumes of SIZE bytes (64k at least; k, m, g)")
-            ->type_name("SIZE")
-            ->check(TVolumeSizeValidator());
-    addCommand
-        ->add_option("--first-volume", firstVolume, "Size limit of the first volume (64k at least)")
-        ->type_name("SIZE")
-        ->check(TVolumeSizeValidator())
-        ->needs(splitOption);
-    addCommand->add_option("--level", add.Level, "Compression level, 0 (store) to 9 (best)")
-        ->check(CLI::Range(0, 9));
-    addCommand
-        ->add_option("--password", add.Password, "Encrypt new entries (traditional ZIP encryption)")
-        ->type_name("PASSWORD");
-    AddMaskOption(*addCommand, "--exclude", add.Excludes,
-                  "Leave out files matching MASK (repeatable)");
-    AddMaskOption(*addCommand, "--store", add.Stores,
-                  "Store files matching MASK without compression (repeatable)");
-    addCommand->add_flag("--no-recurse", noRecurse, "Do not descend into subfolders");
-    addCommand->add_option("--store-path", add.StorePath, "Path stored with each file")
-        ->check(CLI::IsMember({"none", "relative", "full", "drive"}));
-    addCommand->add_option("--zip64", add.Zip64, "Zip64 extensions for large archives")
-        ->check(CLI::IsMember({"off", "auto", "always"}));
-    addCommand
-        ->add_flag("--advanced-naming", add.AdvancedNaming,
-                   "Name volumes NAME_001.zip, ... instead of NAME.z01")
-        ->needs(splitOption);
-    addCommand
-        ->add_flag("--replace-volumes", add.ReplaceVolumes,
-                   "Delete the volumes of an older split set of this name first")
-        ->needs(splitOption);
+    TAddArguments add;
+    CLI::App* addCommand = DefineAdd(app, add);
 
     std::string listArchive;
     bool json = false;
@@ -116,14 +143,8 @@ int main(int argc, char** argv) {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int status = app.exit(e);
-        return status == 0 ? 0 : kBadArguments;
+        return status == 0 ? 0 : zipengine::cli::kBadArguments;
     }
-
-    if (*addCommand) {
-        if (!split.empty()) add.Split = zipengine::cli::ParseSize(split);
-        if (!firstVolume.empty()) add.FirstVolume = zipengine::cli::ParseSize(firstVolume);
-        add.Recurse = !noRecurse;
-        return zipengine::cli::RunAdd(add);
-    }
+    if (*addCommand) return zipengine::cli::RunAdd(add.Parsed());
     return zipengine::cli::RunList(listArchive, json);
 }

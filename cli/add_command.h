@@ -1,5 +1,7 @@
 // `zipengine add`: every option sets one property of the archiver, then the archive is opened
 // (created when it does not exist), the files are added in one transaction, and it is closed.
+// A split archive is always a new one, and is not made beside the volumes of an older set of
+// the same name unless the options ask to replace them.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +12,10 @@
 namespace zipengine::cli {
 
 struct TAddOptions {
-    std::string Archive;              // host path
-    std::vector<std::string> Masks;   // host paths or masks relative to the base folder
-    std::string BaseDir;              // host path; empty: the current folder
-    std::optional<int64_t> Split;     // volume size: smSplitting with vsCustom
+    std::string Archive;             // host path
+    std::vector<std::string> Masks;  // host paths or masks relative to the base folder
+    std::string BaseDir;             // host path; empty: the current folder
+    std::optional<int64_t> Split;    // volume size: smSplitting with vsCustom
     std::optional<int64_t> FirstVolume;
     int Level = 6;
     std::string Password;
@@ -23,10 +25,11 @@ struct TAddOptions {
     std::string StorePath = "relative";  // none | relative | full | drive
     std::string Zip64 = "auto";          // off | auto | always
     bool AdvancedNaming = false;
+    bool ReplaceVolumes = false;  // delete an older set's volumes before splitting
 };
 
-// Runs the command; answers the exit status (0 done, 1 the engine failed, with its message on
-// standard error).
+// Runs the command; answers the exit status (cli/exit_status.h), with the reason of a failure
+// or a refusal on standard error.
 int RunAdd(const TAddOptions& options);
 
 }  // namespace zipengine::cli

@@ -1,4 +1,6 @@
-// `zipengine list`: opens an archive read only and prints its directory, as a table or as JSON.
+// `zipengine list`: opens an archive read only and prints its directory on standard output, as a
+// table (control characters in names escaped) or as JSON. A missing volume is named on standard
+// error.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // A progress line on a terminal, fed by the archiver's progress events: the overall percentage
-// as a bar, and the file being stored with its own percentage.
+// as a bar, and the file being stored (by its host path) with its own percentage.
 #pragma once
 
 #include <cstdio>
@@ -27,7 +27,8 @@ private:
     bool FEnabled;
     double FOverall = 0;
     double FFile = 0;
-    std::string FFileName;
+    std::string FWindowsName;  // as the engine reports it
+    std::string FFileName;     // as it is shown
     bool FDrawn = false;
 };
 

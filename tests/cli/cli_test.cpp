@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -33,6 +36,60 @@ print(json.dumps({'cd_offset': z.start_dir, 'comment': z.comment.decode('latin-1
      'crc32': i.CRC, 'local_header_offset': i.header_offset, 'method': i.compress_type,
      'flags': i.flag_bits, 'external_attributes': i.external_attr} for i in z.infolist()]}))
 )PY";
+
+// Runs a command with its standard error on a terminal (a pseudo-terminal) and standard input on
+// /dev/null: argv[1] receives standard output, argv[2] what the terminal received.
+constexpr const char* kOnTerminalScript = R"PY(
+import os, pty, subprocess, sys
+master, slave = pty.openpty()
+with open(sys.argv[1], 'wb') as out:
+    process = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=out, stderr=slave)
+os.close(slave)
+received = b''
+while True:
+    try:
+        chunk = os.read(master, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    received += chunk
+with open(sys.argv[2], 'wb') as screen:
+    screen.write(received)
+sys.exit(process.wait())
+)PY";
+
+// The lines a terminal shows after receiving `bytes`: a carriage return goes back to the start
+// of the line, and what follows overwrites it. Trailing blanks are dropped.
+std::vector<std::string> ScreenLines(const std::string& bytes) {
+    std::vector<std::string> lines(1);
+    size_t column = 0;
+    for (char c : bytes) {
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            lines.emplace_back();
+            column = 0;
+        } else {
+            std::string& line = lines.back();
+            if (column < line.size()) {
+                line[column] = c;
+            } else {
+                line += c;
+            }
+            ++column;
+        }
+    }
+    for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+    return lines;
+}
+
+// The tool's standard output and standard error, apart.
+struct TSeparateResult {
+    int Status;
+    std::string Output;
+    std::string Errors;
+};
 
 // A folder of files to archive under a temporary prefix whose drive Z: is the host's root, as
 // without a prefix.
@@ -65,6 +122,44 @@ protected:
         const std::string command = ShellQuote(ZIPENGINE_TOOL) + " " + arguments;
         return RunCommand("cd " + ShellQuote(Work) + " && " +
                           (withErrors ? command : "(" + command + " 2>/dev/null)"));
+    }
+
+    // Runs the tool in the work folder with its standard output and standard error apart.
+    TSeparateResult ToolApart(const std::string& arguments) {
+        const std::string out = Prefix.Path() + "/stdout", err = Prefix.Path() + "/stderr";
+        auto [status, ignored] =
+            RunCommand("(cd " + ShellQuote(Work) + " && " + ShellQuote(ZIPENGINE_TOOL) + " " +
+                       arguments + " >" + ShellQuote(out) + " 2>" + ShellQuote(err) + ")");
+        return {status, testsupport::ReadFile(out), testsupport::ReadFile(err)};
+    }
+
+    // Runs the tool in the work folder with its standard error on a terminal; Errors holds what
+    // the terminal received.
+    TSeparateResult ToolOnTerminal(const std::string& arguments) {
+        const std::string script = Prefix.Path() + "/on_terminal.py";
+        const std::string out = Prefix.Path() + "/stdout", screen = Prefix.Path() + "/screen";
+        testsupport::WriteFile(script, kOnTerminalScript);
+        auto [status, ignored] = RunCommand(
+            "cd " + ShellQuote(Work) + " && python3 " + ShellQuote(script) + " " + ShellQuote(out) +
+            " " + ShellQuote(screen) + " " + ShellQuote(ZIPENGINE_TOOL) + " " + arguments);
+        return {status, testsupport::ReadFile(out), testsupport::ReadFile(screen)};
+    }
+
+    // A split set s.zip of 64 KiB volumes whose directory starts in a middle volume and runs
+    // over several volumes; answers the number of its volumes.
+    int WriteSplitSetWithALongDirectory() {
+        fs::create_directories(Work + "/many");
+        fs::copy_file(Work + "/data/noise.bin", Work + "/many/noise.bin");
+        for (int i = 0; i < 600; ++i) {
+            testsupport::WriteFile(
+                Work + "/many/" + std::string(180, 'n') + std::to_string(1000 + i), "x");
+        }
+        auto added = Tool("add s.zip '*' --base many --split 64k");
+        EXPECT_EQ(added.Status, 0) << added.Output;
+        const json end = ListJson("s.zip")["end_record"];
+        EXPECT_GT(end["cd_disk"], 0);
+        EXPECT_LT(end["cd_disk"], end["this_disk"].get<int>() - 1);
+        return end["this_disk"].get<int>() + 1;
     }
 
     json ListJson(const std::string& archive) {
@@ -242,21 +337,17 @@ TEST_F(CliTest, SplitWritesVolumesWithinTheirSize) {
                                                   "skip.log", "sub/", "sub/c.txt"}));
 }
 
-// The engine's failures: exit status 1 and its message, once prefixed.
+// The engine's failures: exit status 1 and its message, once prefixed, naming files by the host
+// paths the tool was given.
 TEST_F(CliTest, EngineFailuresExitWithStatus1AndTheEngineMessage) {
     testsupport::WriteFile(Work + "/broken.zip", "this is not an archive at all");
     struct TCase {
         const char* Arguments;
         std::string Message;
     };
-    const std::string folder = "Z:" + [&] {
-        std::string windows = Work;
-        for (char& c : windows) c = c == '/' ? '\\' : c;
-        return windows;
-    }();
     for (const TCase& c :
-         {TCase{"list missing.zip", "zipengine: File \"" + folder +
-                                        "\\missing.zip\" not found - Native error: 00012\n"},
+         {TCase{"list missing.zip",
+                "zipengine: File \"" + Work + "/missing.zip\" not found - Native error: 00012\n"},
           TCase{"list broken.zip", "zipengine: Invalid archive file. - Native error: 00035\n"},
           TCase{"add broken.zip a.txt --base data",
                 "zipengine: Invalid archive file. - Native error: 00035\n"}}) {
@@ -295,6 +386,198 @@ TEST_F(CliTest, BadArgumentsExitWithStatus2AndHelpWithStatus0) {
     for (const char* option :
          {"--split", "--level", "--exclude", "--store", "--store-path", "--zip64", "--password"}) {
         EXPECT_NE(addHelp.Output.find(option), std::string::npos) << option;
+    }
+}
+
+// Names are shown escaped in the table, so that a name cannot command the terminal or break the
+// table; JSON keeps them as stored.
+TEST_F(CliTest, ListShowsControlCharactersInNamesEscaped) {
+    struct TCase {
+        const char* Stored;
+        const char* Shown;
+    };
+    const TCase cases[] = {
+        {"title\x1b]0;owned\x07.txt", "title\\x1b]0;owned\\a.txt"},
+        {"two\nlines.txt", "two\\nlines.txt"},
+        {"tab\there\r.txt", "tab\\there\\r.txt"},
+        {"caf\xc3\xa9.txt", "caf\xc3\xa9.txt"},
+        {"back\\slash.txt", "back\\\\slash.txt"},
+    };
+    // Names stored in the OEM code page, as the engine reads them.
+    std::string script =
+        "import zipfile\n"
+        "class Cp437Name(zipfile.ZipInfo):\n"
+        "    def _encodeFilenameFlags(self):\n"
+        "        return self.filename.encode('cp437'), self.flag_bits\n"
+        "with zipfile.ZipFile('names.zip', 'w') as z:\n";
+    for (const TCase& c : cases) {
+        script += "    z.writestr(Cp437Name(" + json(c.Stored).dump() + "), 'x')\n";
+    }
+    testsupport::WriteFile(Work + "/names.py", script);
+    auto made = RunCommand("cd " + ShellQuote(Work) + " && python3 names.py");
+    ASSERT_EQ(made.Status, 0) << made.Output;
+
+    auto [status, output, errors] = ToolApart("list names.zip");
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_EQ(output.find_first_of("\x1b\x07\r\t"), std::string::npos);
+    std::istringstream lines(output);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) rows.push_back(line);
+    ASSERT_EQ(rows.size(), std::size(cases) + 2) << output;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string shown = cases[i].Shown;
+        ASSERT_GE(rows[i + 1].size(), shown.size());
+        EXPECT_EQ(rows[i + 1].substr(rows[i + 1].size() - shown.size()), shown);
+    }
+
+    std::set<std::string> stored;
+    for (const TCase& c : cases) stored.insert(c.Stored);
+    EXPECT_EQ(Names(ListJson("names.zip")), stored);
+}
+
+// A volume that the directory needs and that is not there is named by its host path on standard
+// error, and nothing reaches standard output: neither a prompt nor half a listing.
+TEST_F(CliTest, AMissingVolumeIsNamedOnStandardError) {
+    const int volumes = WriteSplitSetWithALongDirectory();
+    const json listing = ListJson("s.zip");
+    const int firstOfDirectory = listing["end_record"]["cd_disk"].get<int>() + 1;
+    // The volume where the directory starts, and the one before the last, which decides whether
+    // the set is taken for split volumes at all.
+    for (const int missing : {firstOfDirectory, volumes - 1}) {
+        SCOPED_TRACE(missing);
+        char name[16];
+        std::snprintf(name, sizeof name, "s.z%02d", missing);
+        fs::rename(Work + "/" + name, Work + "/moved-away");
+        for (const char* format : {"", " --json"}) {
+            auto [status, output, errors] = ToolApart(std::string("list s.zip") + format);
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(output, "");
+            const std::string named = "zipengine: volume " + std::to_string(missing) + " of " +
+                                      Work + "/s.zip is missing: " + Work + "/" + name + "\n";
+            EXPECT_EQ(errors.rfind(named, 0), 0u) << errors;
+        }
+        fs::rename(Work + "/moved-away", Work + "/" + name);
+    }
+    EXPECT_EQ(ListJson("s.zip")["entries"].size(), listing["entries"].size());
+}
+
+// On a terminal the progress line names files by their host paths, and a question or a message
+// never runs on from it: each starts a line of its own, also naming the host file.
+TEST_F(CliTest, PromptsAndMessagesOnATerminalStartTheirOwnLines) {
+    const std::string longFolder = "data/" + std::string(150, 'd');
+    const std::string longFile = longFolder + "/" + std::string(120, 'f') + ".txt";
+    testsupport::WriteFile(Work + "/" + longFile, "too long a path for the archive");
+    auto [status, output, screen] = ToolOnTerminal("add out.zip '*' --base data");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "");
+    EXPECT_NE(screen.find("/data/a.txt"), std::string::npos) << screen;
+
+    const std::vector<std::string> lines = ScreenLines(screen);
+    auto lineStarting = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+    };
+    const std::string hostName = "\"" + Work + "/" + longFile + "\"";
+    EXPECT_EQ(lineStarting("[Confirm] zipengine: File name is too long:"), 1) << screen;
+    EXPECT_EQ(lineStarting("zipengine: File name is too long:"), 1) << screen;
+    EXPECT_EQ(lineStarting(hostName), 2) << screen;
+    EXPECT_EQ(screen.find("Z:\\"), std::string::npos) << screen;
+}
+
+// --exclude and --store take one mask each, as often as given, with or without "=", and leave
+// the masks after them to the command.
+TEST_F(CliTest, MaskOptionsTakeOneMaskEach) {
+    auto added = Tool(
+        "add out.zip --exclude '*.bin' --store='*.txt' --store '*.log' "
+        "a.txt b.dat noise.bin skip.log --base data --exclude=sub");
+    ASSERT_EQ(added.Status, 0) << added.Output;
+    std::map<std::string, int> methods;
+    const json listing = ListJson("out.zip");
+    for (const json& entry : listing["entries"]) methods[entry["name"]] = entry["method"];
+    EXPECT_EQ(methods, (std::map<std::string, int>{{"a.txt", 0}, {"b.dat", 8}, {"skip.log", 0}}));
+
+    auto help = Tool("add --help");
+    EXPECT_NE(help.Output.find("Usage: zipengine add [OPTIONS] archive masks..."),
+              std::string::npos)
+        << help.Output;
+    for (const char* option : {"--exclude MASK ", "--store MASK ", "--replace-volumes"}) {
+        EXPECT_NE(help.Output.find(option), std::string::npos) << option;
+    }
+}
+
+// Volume options that cannot be honoured are refused with status 2 and the reason, before
+// anything is written.
+TEST_F(CliTest, VolumeOptionsThatCannotBeHonouredAreRefused) {
+    ASSERT_EQ(Tool("add kept.zip a.txt --base data").Status, 0);
+    const std::string kept = testsupport::ReadFile(Work + "/kept.zip");
+    struct TCase {
+        const char* Arguments;
+        std::string Message;
+    };
+    const std::string least = "a volume holds at least 64 KiB (65,536 bytes)";
+    for (const TCase& c :
+         {TCase{"add out.zip a.txt --split 0", "--split: " + least + ", not 0"},
+          TCase{"add out.zip a.txt --split 1000", "--split: " + least + ", not 1000"},
+          TCase{"add out.zip a.txt --split 64k --first-volume 10",
+                "--first-volume: " + least + ", not 10"},
+          TCase{"add out.zip a.txt --first-volume 64k", "--first-volume requires --split"},
+          TCase{"add out.zip a.txt --advanced-naming", "--advanced-naming requires --split"},
+          TCase{"add kept.zip b.dat --split 64k", "zipengine: --split makes a new archive, and " +
+                                                      Work + "/kept.zip exists already\n"}}) {
+        SCOPED_TRACE(c.Arguments);
+        auto [status, output, errors] = ToolApart(std::string(c.Arguments) + " --base data");
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(output, "");
+        EXPECT_NE(errors.find(c.Message), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(Work + "/out.zip"));
+        EXPECT_FALSE(fs::exists(Work + "/out.z01"));
+        EXPECT_EQ(testsupport::ReadFile(Work + "/kept.zip"), kept);
+    }
+}
+
+// A new split set is not made beside the volumes of an older one of the same name, unless they
+// are to be replaced; the replacement leaves only the new set's volumes.
+TEST_F(CliTest, OldVolumesOfTheSameNameAreRefusedOrReplaced) {
+    struct TCase {
+        std::vector<const char*> Old;
+        const char* Options;
+        std::vector<const char*> Named;  // in the refusal; empty: no refusal
+    };
+    const TCase cases[] = {
+        {{"s.z01", "S.Z07"}, "", {"s.z01", "S.Z07"}},
+        {{"s_005.zip"}, "--advanced-naming", {"s_005.zip"}},
+        {{"s_005.zip", "s.z1", "s.zip.z07", "t.z05"}, "", {}},
+        {{"s.z01", "S.Z07"}, "--replace-volumes", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Options);
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(Work)) {
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        }
+        for (const fs::path& file : files) fs::remove(file);
+        for (const char* name : c.Old) testsupport::WriteFile(Work + "/" + name, "old");
+        auto [status, output, errors] =
+            ToolApart(std::string("add s.zip '*' --base data --split 64k ") + c.Options);
+        if (!c.Named.empty()) {
+            EXPECT_EQ(status, 2);
+            for (const char* name : c.Named) {
+                EXPECT_NE(errors.find(Work + "/" + name), std::string::npos) << errors;
+            }
+            EXPECT_NE(errors.find("--replace-volumes"), std::string::npos) << errors;
+            EXPECT_FALSE(fs::exists(Work + "/s.zip"));
+            for (const char* name : c.Old)
+                EXPECT_EQ(testsupport::ReadFile(Work + "/" + name), "old");
+            continue;
+        }
+        EXPECT_EQ(status, 0) << errors;
+        auto test = RunCommand("7zz t " + ShellQuote(Work + "/s.zip"));
+        EXPECT_EQ(test.Status, 0) << test.Output;
+        const bool replaced = std::string(c.Options) == "--replace-volumes";
+        for (const char* name : c.Old) {
+            // Replaced: deleted, or overwritten by a volume of the new set.
+            EXPECT_EQ(testsupport::ReadFile(Work + "/" + name) == "old", !replaced) << name;
+        }
     }
 }
 

@@ -87,20 +87,27 @@ void TZFBaseArchiver::DetectSpanningMode() {
         return;
     }
     SetSpanningMode(smSplitting);
-    auto volumeBeforeLastExists = [&] {
-        std::string probe = FileName();
-        MakeVolumeFileName(probe, thisDisk - 1, false);
-        return platform::FileExists(probe);
+    // Whether volume `number` is there under the naming in force or the other one, which then
+    // stays in force.
+    auto volumeExists = [&](int32_t number) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string probe = FileName();
+            MakeVolumeFileName(probe, number, false);
+            if (platform::FileExists(probe)) return true;
+            SpanningOptions().SetAdvancedNaming(!SpanningOptions().AdvancedNaming());
+        }
+        return false;
     };
-    if (volumeBeforeLastExists()) return;
-    SpanningOptions().SetAdvancedNaming(!SpanningOptions().AdvancedNaming());
-    if (volumeBeforeLastExists()) return;
-    SpanningOptions().SetAdvancedNaming(!SpanningOptions().AdvancedNaming());
+    if (volumeExists(thisDisk - 1)) return;
     if (HasExe(FileName())) {
         SetSpanningMode(smNone);
-    } else {
-        SetSpanningMode(smSpanning);  // the disk before the last is elsewhere: ask for disks
+        return;
     }
+    // A split set on a fixed drive that lacks its volume before the last is still a split set:
+    // taken for spanned disks, it would have the user insert disks, under the names that spanned
+    // disks carry, and the volume file that is missing would never be asked for.
+    if (!IsRemovablePath(FileName()) && volumeExists(0)) return;
+    SetSpanningMode(smSpanning);  // the disk before the last is elsewhere: ask for disks
 }
 
 }  // namespace zipengine

@@ -4,9 +4,9 @@
 //
 //     build/bench/split_archive_bench [--benchmark_repetitions=3]
 //
-// The data folder (about 120 MB made by gen_data.py) is generated once into
-// build/bench/data; ZIP_BENCH_DATA names another folder. Counters: output bytes and the
-// process's peak resident memory after the engine ran.
+// The data folder (about 120 MB made by the project's own generator, scripts/gen_data.py) is
+// generated once into bench-data/ in the current folder; ZIP_BENCH_DATA names another folder.
+// Counters: output bytes and the process's peak resident memory after the engine ran.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <zlib.h>
@@ -31,7 +31,7 @@ std::string DataFolder() {
         if (const char* given = std::getenv("ZIP_BENCH_DATA")) return std::string(given);
         std::string made = fs::absolute("bench-data").string();
         if (!fs::exists(made + "/TermList.cfg")) {
-            std::string script = std::string(ZIP_SOURCE_DIR) + "/../shared/tools/gen_data.py";
+            std::string script = std::string(ZIP_SOURCE_DIR) + "/scripts/gen_data.py";
             std::string command = "python3 '" + script + "' '" + made + "' > /dev/null";
             if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make the data: " + command);
         }

@@ -66,7 +66,7 @@ std::set<std::string> FileNamesIn(const std::string& folder) {
 }
 
 std::string GenData() {
-    return std::string(ZIP_SOURCE_DIR) + "/../shared/tools/gen_data.py";
+    return std::string(ZIP_SOURCE_DIR) + "/scripts/gen_data.py";
 }
 
 class FormMainTest : public testing::Test {

@@ -33,8 +33,9 @@ void OnSigInt(int) {
 
 }  // namespace
 
-TConsoleInterrupt::TConsoleInterrupt(std::function<void()> onInterrupt)
-    : FOnInterrupt(std::move(onInterrupt)) {
+TConsoleInterrupt::TConsoleInterrupt(std::function<void()> onInterrupt,
+                                     std::function<void(unsigned)> onHandled)
+    : FOnInterrupt(std::move(onInterrupt)), FOnHandled(std::move(onHandled)) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw platform::EInvalidOperation("Cannot create the interrupt pipe");
@@ -84,10 +85,13 @@ void TConsoleInterrupt::Watch(std::stop_token stop) {
         }
 
         // Interrupts that came while the request waited or ran belong to it.
+        unsigned dropped = 0;
         pollfd pending{FReadEnd, POLLIN, 0};
         while (poll(&pending, 1, 0) > 0 && (pending.revents & POLLIN) != 0) {
             if (read(FReadEnd, &signal, 1) <= 0 || signal == kQuit) return;
+            ++dropped;
         }
+        if (FOnHandled) FOnHandled(dropped);
     }
 }
 

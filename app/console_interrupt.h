@@ -16,8 +16,11 @@ namespace tallyport {
 class TConsoleInterrupt {
 public:
     // Installs the SIGINT handler; only one object may live at a time (EInvalidOperation
-    // otherwise).
-    explicit TConsoleInterrupt(std::function<void()> onInterrupt);
+    // otherwise). onHandled, when given, is called on the watcher thread each time a request has
+    // been dealt with, with the number of interrupts that belonged to it and were dropped: a test
+    // learns from it that nothing of the request is left, without waiting to see.
+    explicit TConsoleInterrupt(std::function<void()> onInterrupt,
+                               std::function<void(unsigned dropped)> onHandled = {});
     // Restores the SIGINT handling that was in force before; a request not yet run is dropped.
     ~TConsoleInterrupt();
     TConsoleInterrupt(const TConsoleInterrupt&) = delete;
@@ -27,6 +30,7 @@ private:
     void Watch(std::stop_token stop);
 
     std::function<void()> FOnInterrupt;
+    std::function<void(unsigned)> FOnHandled;
     int FReadEnd = -1;
     int FWriteEnd = -1;
     std::jthread FWatcher;

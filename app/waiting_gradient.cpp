@@ -25,7 +25,8 @@ platform::TColor TControlColor::ToRGB(
     return palette ? palette(system) : platform::ClassicColor(system);
 }
 
-TImageDrawThread::TImageDrawThread(unsigned intervalMs) : TThread(true), FInterval(intervalMs) {}
+TImageDrawThread::TImageDrawThread(unsigned intervalMs, platform::TClock& clock)
+    : TThread(true, clock), FInterval(intervalMs) {}
 
 TImageDrawThread::~TImageDrawThread() {
     Shutdown();
@@ -40,10 +41,10 @@ void TImageDrawThread::Execute() {
     }
 }
 
-TWaitingGradient::TWaitingGradient(platform::TComponent* owner)
+TWaitingGradient::TWaitingGradient(platform::TComponent* owner, platform::TClock& clock)
     : TComponent(owner),
       FPosition(-FGradientWidth),
-      FThread(std::make_unique<TImageDrawThread>(50)) {
+      FThread(std::make_unique<TImageDrawThread>(50, clock)) {
     ResetRects();
     Render();
     FThread->SetCallback([this] { AnimationStep(); });

@@ -41,14 +41,16 @@ private:
 
 // The worker thread of a TWaitingGradient: sleeps Interval milliseconds, then runs the callback on
 // the GUI thread and waits until it has run, until it is terminated. Created suspended; an
-// exception of the callback ends it.
+// exception of the callback ends it. It sleeps by `clock` (the steady clock unless a test gives
+// its own), which must outlive it.
 //
 //     TImageDrawThread thread(50);
 //     thread.SetCallback([&] { gradient.AnimationStep(); });   // on the GUI thread
 //     thread.Resume();
 class TImageDrawThread : public platform::TThread {
 public:
-    explicit TImageDrawThread(unsigned intervalMs = 50);
+    explicit TImageDrawThread(unsigned intervalMs = 50,
+                              platform::TClock& clock = platform::SteadyClock());
     // Terminates the thread and waits for it, serving its GUI-thread steps meanwhile.
     ~TImageDrawThread() override;
 
@@ -73,8 +75,10 @@ class TWaitingGradient : public platform::TComponent {
 public:
     using TPalette = std::function<platform::TColor(platform::TSystemColor)>;
 
-    // 100 x 10 at (0, 0), visible, inactive; band 50 pixels from clBtnFace to clBlack.
-    explicit TWaitingGradient(platform::TComponent* owner);
+    // 100 x 10 at (0, 0), visible, inactive; band 50 pixels from clBtnFace to clBlack. The
+    // animation steps by `clock` (see TImageDrawThread).
+    explicit TWaitingGradient(platform::TComponent* owner,
+                              platform::TClock& clock = platform::SteadyClock());
     // Detaches the step from the thread, then terminates and waits for it, whatever state it is
     // in (never started, suspended, or waiting for the GUI thread).
     ~TWaitingGradient() override;

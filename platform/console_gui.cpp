@@ -101,8 +101,9 @@ std::string ResultText(TModalResult result) {
 
 TConsoleGui::TConsoleGui() : TConsoleGui(std::cin, std::cout, isatty(STDIN_FILENO) == 1) {}
 
-TConsoleGui::TConsoleGui(std::istream& input, std::ostream& output, bool inputIsTerminal)
-    : FInput(input), FOutput(output), FInputIsTerminal(inputIsTerminal) {}
+TConsoleGui::TConsoleGui(std::istream& input, std::ostream& output, bool inputIsTerminal,
+                         TClock& clock)
+    : FInput(input), FOutput(output), FInputIsTerminal(inputIsTerminal), FClock(clock) {}
 
 void TConsoleGui::PushAnswer(TModalResult answer) {
     FAnswers.push_back(answer);
@@ -235,15 +236,11 @@ void TConsoleGui::Run() {
         ProcessMessages();
         lock.lock();
         auto woken = [this] { return FWakeRequested || FTerminated; };
-        std::optional<TClock::time_point> next;
+        std::optional<TClock::TTimePoint> next;
         for (const auto& [id, timer] : FTimers) {
             if (!timer->Running && (!next || timer->Due < *next)) next = timer->Due;
         }
-        if (next) {
-            FWake.wait_until(lock, *next, woken);
-        } else {
-            FWake.wait(lock, woken);
-        }
+        FClock.WaitUntil(FWake, lock, {}, next, woken);
     }
 }
 
@@ -261,7 +258,7 @@ bool TConsoleGui::Terminated() const {
 TTimerId TConsoleGui::StartTimer(unsigned intervalMs, std::function<void()> onTimer) {
     auto interval = std::chrono::milliseconds(std::max(intervalMs, 1u));
     auto timer = std::make_shared<TTimerEntry>(
-        TTimerEntry{interval, TClock::now() + interval, std::move(onTimer)});
+        TTimerEntry{interval, FClock.Now() + interval, std::move(onTimer)});
     std::lock_guard lock(FMutex);
     TTimerId id = FNextTimerId++;
     FTimers.emplace(id, std::move(timer));
@@ -288,7 +285,7 @@ void TConsoleGui::FireDueTimers() {
     std::vector<std::shared_ptr<TTimerEntry>> due;
     {
         std::lock_guard lock(FMutex);
-        auto now = TClock::now();
+        auto now = FClock.Now();
         for (const auto& [id, timer] : FTimers) {
             if (!timer->Running && timer->Due <= now) due.push_back(timer);
         }
@@ -299,7 +296,7 @@ void TConsoleGui::FireDueTimers() {
             // An earlier callback of this round may have stopped it.
             if (timer->Stopped || timer->Running) continue;
             timer->Running = true;
-            timer->Due = TClock::now() + timer->Interval;
+            timer->Due = FClock.Now() + timer->Interval;
         }
         struct TRunningGuard {
             TConsoleGui& Gui;

@@ -21,6 +21,10 @@
 //     console.PushAnswer(platform::TModalResult::mrYes);
 //     RunJob();                                       // its first box answers Yes
 //     EXPECT_EQ(console.Dialogs()[0].Text, "Abandon collection of files?");
+//
+// Timers go by the clock given at construction, the machine's steady clock by default; the
+// message loop waits for the next timer through that clock, so a test with a clock of its own
+// decides when a timer is due.
 #pragma once
 
 #include <chrono>
@@ -34,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/gui.h"
 
 namespace platform {
@@ -53,8 +58,10 @@ class TConsoleGui : public TGuiBackend {
 public:
     // On standard input and output, answering from the terminal when standard input is one.
     TConsoleGui();
-    // On the given streams; inputIsTerminal says whether someone answers on `input`.
-    TConsoleGui(std::istream& input, std::ostream& output, bool inputIsTerminal);
+    // On the given streams; inputIsTerminal says whether someone answers on `input`. Timers go
+    // by `clock`, which must outlive the backend.
+    TConsoleGui(std::istream& input, std::ostream& output, bool inputIsTerminal,
+                TClock& clock = SteadyClock());
 
     // Queues the answer of a coming message box, ahead of the terminal and the default. The
     // answer must be mrNone (closed) or the result of one of the box's buttons, otherwise the box
@@ -91,11 +98,9 @@ protected:
                       std::string& value) override;
 
 private:
-    using TClock = std::chrono::steady_clock;
-
     struct TTimerEntry {
         std::chrono::milliseconds Interval;
-        TClock::time_point Due;
+        TClock::TTimePoint Due;
         std::function<void()> OnTimer;
         bool Running = false;  // its callback is on the stack: no nested call of it
         bool Stopped = false;
@@ -107,13 +112,14 @@ private:
     std::istream& FInput;
     std::ostream& FOutput;
     bool FInputIsTerminal;
+    TClock& FClock;
     std::deque<TModalResult> FAnswers;
     std::deque<std::optional<std::string>> FInputs;  // nullopt: Cancel
     std::vector<TShownDialog> FDialogs;
 
     // Shared with other threads: the loop's state and the timers.
     mutable std::mutex FMutex;
-    std::condition_variable FWake;
+    std::condition_variable_any FWake;
     bool FTerminated = false;
     bool FWakeRequested = false;
     TTimerId FNextTimerId = 1;

@@ -5,7 +5,27 @@
 namespace platform {
 
 void TCriticalSection::Enter() {
-    FMutex.lock();
+    if (!FMutex.try_lock()) {
+        // Another thread holds it: wait, counted as a waiter meanwhile.
+        struct TWaiting {
+            TCriticalSection& Section;
+            explicit TWaiting(TCriticalSection& section) : Section(section) {
+                {
+                    std::lock_guard lock(Section.FWaitersMutex);
+                    ++Section.FWaiters;
+                }
+                Section.FWaitersChanged.notify_all();
+            }
+            ~TWaiting() {
+                {
+                    std::lock_guard lock(Section.FWaitersMutex);
+                    --Section.FWaiters;
+                }
+                Section.FWaitersChanged.notify_all();
+            }
+        } waiting(*this);
+        FMutex.lock();
+    }
     FOwner.store(std::this_thread::get_id());
     ++FCount;
 }
@@ -24,6 +44,16 @@ void TCriticalSection::Leave() {
     }
     if (--FCount == 0) FOwner.store(std::thread::id{});
     FMutex.unlock();
+}
+
+unsigned TCriticalSection::Waiters() const {
+    std::lock_guard lock(FWaitersMutex);
+    return FWaiters;
+}
+
+void TCriticalSection::AwaitWaiters(unsigned count) const {
+    std::unique_lock lock(FWaitersMutex);
+    FWaitersChanged.wait(lock, [&] { return FWaiters >= count; });
 }
 
 }  // namespace platform

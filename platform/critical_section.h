@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -27,10 +28,20 @@ public:
     // Gives up one Enter(); raises EThread when the calling thread does not hold the section.
     void Leave();
 
+    // The threads that wait in Enter() because another thread holds the section, so that a test
+    // can see a thread blocked on it instead of sleeping and guessing. AwaitWaiters() returns once
+    // at least `count` threads wait.
+    unsigned Waiters() const;
+    void AwaitWaiters(unsigned count) const;
+
 private:
     std::recursive_mutex FMutex;
     std::atomic<std::thread::id> FOwner{};
     unsigned FCount = 0;  // only the owner touches it
+
+    mutable std::mutex FWaitersMutex;
+    mutable std::condition_variable FWaitersChanged;
+    unsigned FWaiters = 0;
 };
 
 // Holds a critical section for its own lifetime.

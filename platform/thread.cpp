@@ -21,7 +21,7 @@ TThread::TCreateScope::~TCreateScope() {
     tInCreate = false;
 }
 
-TThread::TThread(bool createSuspended) : FSuspended(createSuspended) {
+TThread::TThread(bool createSuspended, TClock& clock) : FClock(clock), FSuspended(createSuspended) {
     bool inCreate = tInCreate;
     tInCreate = false;  // a thread that the derived constructor makes is not ours
     if (!createSuspended && !inCreate) {
@@ -106,11 +106,12 @@ void TThread::Shutdown() noexcept {
 }
 
 void TThread::WaitWhileSuspended(std::unique_lock<std::mutex>& lock) {
-    FChanged.wait(lock, FTerminate.get_token(), [this] { return !FSuspended; });
+    FClock.WaitUntil(FChanged, lock, FTerminate.get_token(), std::nullopt,
+                     [this] { return !FSuspended; });
 }
 
 void TThread::Sleep(unsigned ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto deadline = FClock.Now() + std::chrono::milliseconds(ms);
     auto stop = FTerminate.get_token();
     std::unique_lock lock(FMutex);
     for (;;) {
@@ -119,8 +120,8 @@ void TThread::Sleep(unsigned ms) {
             WaitWhileSuspended(lock);
             continue;
         }
-        if (std::chrono::steady_clock::now() >= deadline) return;
-        FChanged.wait_until(lock, stop, deadline, [this] { return FSuspended; });
+        if (FClock.Now() >= deadline) return;
+        FClock.WaitUntil(FChanged, lock, stop, deadline, [this] { return FSuspended; });
     }
 }
 

@@ -25,6 +25,10 @@
 // (Sleep, Synchronize), where it then stays until it is resumed or terminated. Terminate() wakes
 // every wait point at once: a sleeping thread returns from Sleep, a suspended one is released,
 // and one that waits for the GUI thread in Synchronize gives the step up.
+//
+// Sleep() goes by the clock given at construction, the machine's steady clock by default; the
+// waits of Sleep() and of a suspended thread are made through that clock, so that a test with a
+// clock of its own sees them and decides when a sleep is over.
 #pragma once
 
 #include <condition_variable>
@@ -35,14 +39,17 @@
 #include <stop_token>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 class TThread {
 public:
     // createSuspended true: the thread waits for Resume(). false: the thread runs as soon as the
     // object is complete, which only Create() can tell, so such a thread must be made with
-    // Create(); constructing it otherwise raises EThread.
-    explicit TThread(bool createSuspended);
+    // Create(); constructing it otherwise raises EThread. Sleep() goes by `clock`, which must
+    // outlive the thread.
+    explicit TThread(bool createSuspended, TClock& clock = SteadyClock());
     TThread(const TThread&) = delete;
     TThread& operator=(const TThread&) = delete;
     // Does what Shutdown() does. Must not run on the thread itself.
@@ -113,6 +120,7 @@ private:
     void ThreadProc();
     bool OnOwnThread() const;
 
+    TClock& FClock;
     mutable std::mutex FMutex;
     std::condition_variable_any FChanged;
     std::stop_source FTerminate;

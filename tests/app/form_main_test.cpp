@@ -19,6 +19,7 @@
 #include "platform/gui.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/command.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_prefix.h"
 
 namespace tallyport {
@@ -94,9 +95,10 @@ protected:
         return texts;
     }
 
+    testsupport::TManualClock Clock;  // the console's timers are due when a test says so
     std::istringstream Input;
     std::ostringstream Output;
-    platform::TConsoleGui Console{Input, Output, false};
+    platform::TConsoleGui Console{Input, Output, false, Clock};
     platform::TScopedGui Scoped{Console};
     testsupport::TempWinePrefix Prefix;
     std::string Drive;
@@ -313,7 +315,7 @@ TEST_F(FormMainTest, ClosingDuringTheJobAsksAndTheJobRunsToItsEnd) {
             form.Window().Close();
         };
         closer.SetEnabled(true);
-        std::this_thread::sleep_for(5ms);
+        Clock.Advance(1ms);
         Console.PushAnswer(answer);
         form.TimerTick();
 
@@ -412,28 +414,31 @@ TEST_F(FormMainTest, CtrlCIsTheWindowsCloseRequest) {
         form.Show();
         int requests = 0;
         std::thread::id requestThread;
-        TConsoleInterrupt interrupt([&] {
-            ++requests;
-            requestThread = std::this_thread::get_id();
-            // Ctrl+C pressed again while the question waits belongs to the same request.
-            kill(getpid(), SIGINT);
-            kill(getpid(), SIGINT);
-            std::this_thread::sleep_for(20ms);  // as long as a user takes to answer, at least
-            form.Window().Close();
-        });
+        unsigned dropped = 0;
+        std::stop_source handled;
+        TConsoleInterrupt interrupt(
+            [&] {
+                ++requests;
+                requestThread = std::this_thread::get_id();
+                // Ctrl+C pressed again while the question waits belongs to the same request.
+                // raise() returns after the handler has run: both are there before the answer.
+                raise(SIGINT);
+                raise(SIGINT);
+                form.Window().Close();
+            },
+            [&](unsigned count) {
+                dropped = count;
+                handled.request_stop();
+            });
         EXPECT_THROW(TConsoleInterrupt([] {}), platform::EInvalidOperation);
 
         Console.PushAnswer(TModalResult::mrNo);
         kill(getpid(), SIGINT);
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (requests == 0 && std::chrono::steady_clock::now() < deadline) {
-            Console.ProcessMessages();
-            std::this_thread::sleep_for(1ms);
-        }
-        for (int i = 0; i < 50; ++i) {
-            Console.ProcessMessages();
-            std::this_thread::sleep_for(1ms);
-        }
+        // The GUI thread serves the request until the watcher has dealt with it: every press
+        // is then either the request or dropped with it, and none can make another request.
+        platform::ServeSynchronize(handled.get_token());
+        Console.ProcessMessages();
+        EXPECT_EQ(dropped, 2u);
         EXPECT_EQ(requests, 1);
         EXPECT_EQ(requestThread, std::this_thread::get_id());
         EXPECT_EQ(Texts(), std::vector<std::string>{"Abandon collection of files?"});

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
-#include "platform/console_gui.h"
 #include "platform/gui.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/step_console.h"
 #include "tests/support/watchdog.h"
 
 namespace tallyport {
@@ -21,7 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::TColor;
-using Clock = std::chrono::steady_clock;
 
 constexpr TColor kBlack{0, 0, 0};
 constexpr TColor kBack{7, 7, 7};
@@ -42,20 +41,14 @@ void StepUntilMovingLeft(TWaitingGradient& gradient) {
     while (gradient.MovingRight()) gradient.AnimationStep();
 }
 
+// The gradients' threads sleep by a clock that only the test moves on; the test waits for their
+// steps, and the watchdog ends a test that would hang.
 class WaitingGradientTest : public testing::Test {
 protected:
-    // Pumps the GUI thread for `time`.
-    void Pump(std::chrono::milliseconds time) {
-        auto end = Clock::now() + time;
-        while (Clock::now() < end) {
-            Console.ProcessMessages();
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-
+    testsupport::TManualClock Clock;
     std::istringstream Input;
     std::ostringstream Output;
-    platform::TConsoleGui Console{Input, Output, false};
+    testsupport::TStepConsole Console{Input, Output, false};
     platform::TScopedGui Scoped{Console};
     testsupport::TWatchdog Guard;
 };
@@ -222,7 +215,7 @@ TEST_F(WaitingGradientTest, ColoursSizeAndPaletteRenderTheBandAgain) {
 }
 
 TEST_F(WaitingGradientTest, ActivatedWhileLoadingItStartsWhenLoaded) {
-    TWaitingGradient gradient(nullptr);
+    TWaitingGradient gradient(nullptr, Clock);  // its clock never moves: no step of its own
     gradient.BeginLoading();
     gradient.SetBounds(0, 0, 280, 28);
     gradient.SetGradientWidth(32);
@@ -238,10 +231,10 @@ TEST_F(WaitingGradientTest, ActivatedWhileLoadingItStartsWhenLoaded) {
 TEST_F(WaitingGradientTest, ActivatingAgainRestartsFromTheLeftOnlyWithAlwaysRestart) {
     for (bool alwaysRestart : {false, true}) {
         SCOPED_TRACE(alwaysRestart);
-        TWaitingGradient gradient(nullptr);
+        TWaitingGradient gradient(nullptr, Clock);  // its clock never moves: no step of its own
         gradient.SetBounds(0, 0, 280, 28);
         gradient.SetGradientWidth(32);
-        gradient.SetInterval(60'000);  // no step of the thread's in this test
+        gradient.SetInterval(60'000);
         gradient.SetAlwaysRestart(alwaysRestart);
         gradient.SetActive(true);
         EXPECT_TRUE(gradient.Active());
@@ -259,52 +252,79 @@ TEST_F(WaitingGradientTest, ActivatingAgainRestartsFromTheLeftOnlyWithAlwaysRest
 }
 
 TEST_F(WaitingGradientTest, ThreadStepsOnTheGuiThreadEveryIntervalWhileActive) {
-    TWaitingGradient gradient(nullptr);
+    TWaitingGradient gradient(nullptr, Clock);
     gradient.SetBounds(0, 0, 280, 28);
     std::vector<std::thread::id> stepThreads;
     gradient.OnInvalidate = [&] { stepThreads.push_back(std::this_thread::get_id()); };
+    auto serveSteps = [&](size_t count) {
+        Console.ServeUntil([&] { return stepThreads.size() >= count; });
+    };
 
+    const auto start = Clock.Now();
     gradient.SetInterval(300);
     gradient.SetActive(true);
-    Pump(100ms);
+    Clock.AwaitWait(start + 300ms);  // the thread sleeps its interval
+    Clock.Advance(100ms);
+    Console.ProcessMessages();
     EXPECT_TRUE(stepThreads.empty()) << "stepped before its interval";
 
     gradient.SetInterval(1);
-    Pump(400ms);  // the sleep under way is not cut short
-    stepThreads.clear();
-    Pump(100ms);
-    EXPECT_GE(stepThreads.size(), 5u);
+    Clock.Advance(199ms);
+    EXPECT_EQ(Clock.Waits(start + 300ms), 1u) << "the sleep under way was cut short";
+    Console.ProcessMessages();
+    EXPECT_TRUE(stepThreads.empty()) << "stepped before its interval";
+    Clock.Advance(1ms);
+    serveSteps(1);
+
+    // From now on one step every millisecond, each when its millisecond is over.
+    for (size_t step = 2; step <= 6; ++step) {
+        const auto now = Clock.Now();
+        EXPECT_EQ(Clock.AdvanceToNextDeadline(), now + 1ms);
+        serveSteps(step);
+        EXPECT_EQ(stepThreads.size(), step);
+    }
     for (auto id : stepThreads) EXPECT_EQ(id, std::this_thread::get_id());
 
+    // Deactivated while a step waits for the GUI thread: that step still runs, then no other.
+    Clock.AdvanceToNextDeadline();
+    Console.WaitForStep();
     gradient.SetActive(false);
-    Pump(20ms);  // a step already handed over still runs
-    size_t steps = stepThreads.size();
-    Pump(100ms);
-    EXPECT_EQ(stepThreads.size(), steps);
+    Console.ProcessMessages();
+    EXPECT_EQ(stepThreads.size(), 7u) << "a step already handed over still runs";
+    Clock.AwaitWait(std::nullopt);  // suspended: only activating or destroying it ends this wait
+    Clock.Advance(100ms);
+    Console.ProcessMessages();
+    EXPECT_EQ(stepThreads.size(), 7u);
+    EXPECT_EQ(Clock.Waits(std::nullopt), 1u);
 }
 
 TEST_F(WaitingGradientTest, DestroyingNeverHangsWhateverTheThreadIsDoing) {
     enum TState { stNeverStarted, stRunning, stSuspended, stWaitingForTheGuiThread };
     for (TState state : {stNeverStarted, stRunning, stSuspended, stWaitingForTheGuiThread}) {
         SCOPED_TRACE(state);
-        auto gradient = std::make_unique<TWaitingGradient>(nullptr);
+        auto gradient = std::make_unique<TWaitingGradient>(nullptr, Clock);
         int steps = 0;
         gradient->OnInvalidate = [&] { ++steps; };
         gradient->SetInterval(1);
         if (state != stNeverStarted) {
             gradient->SetActive(true);
-            Pump(20ms);
+            Clock.AdvanceToNextDeadline();
+            Console.ServeUntil([&] { return steps == 1; });
+            Clock.AwaitWait(Clock.Now() + 1ms);  // running: asleep until its next step
         }
         if (state == stSuspended) {
             gradient->SetActive(false);
-            Pump(20ms);
+            Clock.AwaitWait(std::nullopt);  // parked until activated again
         }
-        if (state == stWaitingForTheGuiThread) std::this_thread::sleep_for(20ms);  // no pumping
+        if (state == stWaitingForTheGuiThread) {
+            Clock.AdvanceToNextDeadline();
+            Console.WaitForStep();  // and the GUI thread does not serve it
+        }
         const int stepsBefore = steps;
 
-        auto start = Clock::now();
+        // The clock stands still, so a destruction that returns did not wait for time to pass;
+        // one that hangs is ended by the watchdog.
         gradient.reset();
-        EXPECT_LT(Clock::now() - start, 1s);
         EXPECT_EQ(steps, stepsBefore);  // no step runs once destruction has begun
     }
 }

@@ -4,11 +4,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
+
+#include "tests/support/manual_clock.h"
+#include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
+
+using namespace std::chrono_literals;
 
 using enum TMsgDlgBtn;
 using enum TMsgDlgType;
@@ -247,32 +254,84 @@ TEST_F(ConsoleGuiTest, ExceptionFromATimerLeavesRunAndTheTimerKeepsRunning) {
     EXPECT_EQ(ticks, 2);
 }
 
-TEST_F(ConsoleGuiTest, ProcessMessagesFiresOnlyDueTimers) {
+// A console backend whose timers go by a clock that the test moves on.
+class ConsoleClockTest : public ::testing::Test {
+protected:
+    testsupport::TManualClock Clock;
+    std::istringstream Input;
+    std::ostringstream Output;
+    TConsoleGui Console{Input, Output, false, Clock};
+    TScopedGui Scoped{Console};
+    testsupport::TWatchdog Guard;
+};
+
+TEST_F(ConsoleClockTest, ProcessMessagesFiresOnlyDueTimers) {
     int ticks = 0;
-    TTimer timer;
+    TTimer timer(Console);
     timer.SetInterval(10);
     timer.OnTimer = [&] { ++ticks; };
     timer.SetEnabled(true);
     Console.ProcessMessages();
     EXPECT_EQ(ticks, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Clock.Advance(9ms);
+    Console.ProcessMessages();
+    EXPECT_EQ(ticks, 0);
+    Clock.Advance(21ms);
     Console.ProcessMessages();
     EXPECT_EQ(ticks, 1);
+    Console.ProcessMessages();  // due again only 10 ms after it fired
+    EXPECT_EQ(ticks, 1);
     timer.SetEnabled(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    Clock.Advance(30ms);
     Console.ProcessMessages();
     EXPECT_EQ(ticks, 1);
 }
 
-TEST_F(ConsoleGuiTest, TerminateFromAnotherThreadWakesAnIdleLoop) {
-    std::thread other([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+TEST_F(ConsoleClockTest, RunWaitsForTheNextTimerByTheClock) {
+    const auto start = Clock.Now();
+    std::vector<TClock::TTimePoint> fired;
+    TTimer slow(Console), fast(Console);
+    slow.SetInterval(50);
+    slow.OnTimer = [&] {
+        fired.push_back(Clock.Now());
         Console.Terminate();
+    };
+    fast.SetInterval(20);
+    fast.OnTimer = [&] { fired.push_back(Clock.Now()); };
+    slow.SetEnabled(true);
+    fast.SetEnabled(true);
+
+    std::thread mover([&] {
+        // The loop sleeps until the earliest timer is due, and only the clock wakes it.
+        for (int due : {20, 40, 50}) {
+            EXPECT_EQ(Clock.AdvanceToNextDeadline(), start + std::chrono::milliseconds(due));
+        }
     });
-    auto start = std::chrono::steady_clock::now();
     Console.Run();
-    other.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    mover.join();
+    EXPECT_EQ(fired, (std::vector<TClock::TTimePoint>{start + 20ms, start + 40ms, start + 50ms}));
+}
+
+TEST_F(ConsoleClockTest, TerminateFromAnotherThreadWakesAnIdleLoop) {
+    for (bool withTimer : {false, true}) {
+        SCOPED_TRACE(withTimer ? "asleep until an hour's timer" : "asleep without a timer");
+        TConsoleGui console(Input, Output, false, Clock);
+        TScopedGui scoped(console);
+        TTimer hourly(console);
+        hourly.SetInterval(3'600'000);
+        hourly.OnTimer = [] { ADD_FAILURE() << "the clock never moves"; };
+        hourly.SetEnabled(withTimer);
+        std::optional<TClock::TTimePoint> wakeAt;
+        if (withTimer) wakeAt = Clock.Now() + std::chrono::hours(1);
+
+        std::thread other([&] {
+            Clock.AwaitWait(wakeAt);  // the loop is asleep, with nothing to do
+            console.Terminate();
+        });
+        console.Run();  // the clock stands still: only Terminate() can end this
+        other.join();
+        EXPECT_TRUE(console.Terminated());
+    }
 }
 
 TEST(ConsoleGuiInstances, SeveralBackendsKeepTheirOwnStateAndTheDefaultReturns) {

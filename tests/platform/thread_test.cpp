@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -17,39 +18,20 @@
 #include "platform/exception.h"
 #include "platform/gui.h"
 #include "platform/random.h"
+#include "tests/support/manual_clock.h"
+#include "tests/support/step_console.h"
 #include "tests/support/watchdog.h"
 
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-
-// Pumps the GUI thread's pending work until done() or the time is up; answers done().
-template <typename Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 2s) {
-    auto deadline = Clock::now() + limit;
-    while (!done() && Clock::now() < deadline) {
-        Gui().ProcessMessages();
-        std::this_thread::sleep_for(1ms);
-    }
-    return done();
-}
-
-class ThreadTest : public ::testing::Test {
-protected:
-    std::istringstream Input;
-    std::ostringstream Output;
-    TConsoleGui Console{Input, Output, false};
-    TScopedGui Scoped{Console};
-    testsupport::TWatchdog Guard;
-};
 
 // Steps on the GUI thread every millisecond, as the waiting gradient's animation thread does.
 class Stepper : public TThread {
 public:
-    explicit Stepper(bool createSuspended = true) : TThread(createSuspended) {}
+    explicit Stepper(TClock& clock, bool createSuspended = true)
+        : TThread(createSuspended, clock) {}
     ~Stepper() override { Shutdown(); }
 
     std::atomic<int> Steps{0};
@@ -67,6 +49,27 @@ protected:
             });
         }
     }
+};
+
+// The threads sleep by a clock that only the test moves on; the test waits for the workers'
+// steps, and the watchdog ends a test that would hang.
+class ThreadTest : public ::testing::Test {
+protected:
+    // Ends the one-millisecond sleep of the stepper and serves the step that follows.
+    void Step(Stepper& stepper) {
+        const int before = stepper.Steps;
+        const auto asleepAt = Clock.Now();
+        EXPECT_EQ(Clock.AdvanceToNextDeadline(), asleepAt + 1ms);
+        Console.ServeUntil([&] { return stepper.Steps > before; });
+        EXPECT_EQ(stepper.Steps, before + 1);
+    }
+
+    testsupport::TManualClock Clock;
+    std::istringstream Input;
+    std::ostringstream Output;
+    testsupport::TStepConsole Console{Input, Output, false};
+    TScopedGui Scoped{Console};
+    testsupport::TWatchdog Guard;
 };
 
 TEST_F(ThreadTest, SynchronizeRunsOnTheGuiThreadWhileTheWorkerWaits) {
@@ -135,14 +138,13 @@ TEST_F(ThreadTest, MessageBoxFromAWorkerIsShownOnTheGuiThread) {
     EXPECT_EQ(Console.Dialogs()[0].Text, "Go on?");
 }
 
+// "Promptly": the threads' clock stands still in these tests, so a destruction that returns at
+// all did not wait for any time to pass; one that hangs is ended by the watchdog.
 TEST_F(ThreadTest, DestroyingASuspendedThreadThatNeverStartedReturnsPromptly) {
-    auto start = Clock::now();
-    {
-        auto thread = std::make_unique<Stepper>();
-        EXPECT_TRUE(thread->Suspended());
-        EXPECT_THROW(thread->WaitFor(), EThread);  // would wait forever
-    }
-    EXPECT_LT(Clock::now() - start, 2s);
+    auto thread = std::make_unique<Stepper>(Clock);
+    EXPECT_TRUE(thread->Suspended());
+    EXPECT_THROW(thread->WaitFor(), EThread);  // would wait forever
+    thread.reset();
 }
 
 TEST_F(ThreadTest, DestroyingAThreadBlockedInSynchronizeReturnsPromptly) {
@@ -167,12 +169,10 @@ TEST_F(ThreadTest, DestroyingAThreadBlockedInSynchronizeReturnsPromptly) {
     };
     auto thread = std::make_unique<Blocked>(waiting, stepRan, returned);
     thread->Resume();
-    while (!waiting) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(20ms);  // into Synchronize; the GUI thread serves nothing
+    Console.WaitForStep();  // in Synchronize; the GUI thread serves nothing
+    EXPECT_TRUE(waiting);
 
-    auto start = Clock::now();
     thread.reset();
-    EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_TRUE(returned);
     EXPECT_FALSE(stepRan);  // given up once terminated, never run later
     Gui().ProcessMessages();
@@ -182,7 +182,7 @@ TEST_F(ThreadTest, DestroyingAThreadBlockedInSynchronizeReturnsPromptly) {
 TEST_F(ThreadTest, DestructorReleasesARunningSuspendedOrSleepingThread) {
     class Sleeper : public TThread {
     public:
-        Sleeper() : TThread(true) {}
+        explicit Sleeper(TClock& clock) : TThread(true, clock) {}
         ~Sleeper() override { Shutdown(); }
         std::atomic<bool> Asleep{false};
 
@@ -192,25 +192,26 @@ TEST_F(ThreadTest, DestructorReleasesARunningSuspendedOrSleepingThread) {
             Sleep(60'000);
         }
     };
-    auto start = Clock::now();
     {
-        Stepper suspended;
+        Stepper suspended(Clock);
         suspended.Resume();
-        ASSERT_TRUE(PumpUntil([&] { return suspended.Steps > 0; }));
+        Step(suspended);
         suspended.Suspend();
+        Clock.AwaitWait(std::nullopt);  // parked: only Resume() or Terminate() ends this wait
     }
     {
-        Sleeper sleeper;
+        Sleeper sleeper(Clock);
         sleeper.Resume();
-        while (!sleeper.Asleep) std::this_thread::sleep_for(1ms);
+        Clock.AwaitWait(Clock.Now() + 60s);  // asleep for a minute that never passes
+        EXPECT_TRUE(sleeper.Asleep);
     }
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_EQ(Clock.Waits(std::nullopt), 0u);
 }
 
 TEST_F(ThreadTest, SleepReturnsEarlyOnTerminateAndWaitForServesSteps) {
     class Worker : public TThread {
     public:
-        Worker() : TThread(true) {}
+        explicit Worker(TClock& clock) : TThread(true, clock) {}
         ~Worker() override { Shutdown(); }
         std::atomic<int> Steps{0};
         std::atomic<bool> Slept{false};
@@ -227,13 +228,12 @@ TEST_F(ThreadTest, SleepReturnsEarlyOnTerminateAndWaitForServesSteps) {
             Slept = true;
         }
     };
-    Worker worker;
+    Worker worker(Clock);
     worker.Resume();
-    ASSERT_TRUE(PumpUntil([&] { return worker.Steps == 3; }));
-    auto start = Clock::now();
+    Console.ServeUntil([&] { return worker.Steps == 3; });
+    Clock.AwaitWait(Clock.Now() + 60s);  // asleep for a minute that never passes
     worker.Terminate();
     worker.WaitFor();
-    EXPECT_LT(Clock::now() - start, 2s);
     EXPECT_TRUE(worker.Slept);
     EXPECT_TRUE(worker.Finished());
 
@@ -256,25 +256,32 @@ TEST_F(ThreadTest, SleepReturnsEarlyOnTerminateAndWaitForServesSteps) {
 }
 
 TEST_F(ThreadTest, SuspendStopsTheStepsAndResumeRestartsThem) {
-    Stepper stepper;
+    Stepper stepper(Clock);
     EXPECT_EQ(stepper.Steps, 0);
-    std::this_thread::sleep_for(10ms);
+    EXPECT_THROW(stepper.WaitFor(), EThread);  // created suspended: no thread was started
     Gui().ProcessMessages();
-    EXPECT_FALSE(stepper.Started);  // created suspended
+    EXPECT_FALSE(stepper.Started);
 
     stepper.Resume();
     EXPECT_FALSE(stepper.Suspended());
-    ASSERT_TRUE(PumpUntil([&] { return stepper.Steps >= 3; }));
+    for (int i = 0; i < 3; ++i) Step(stepper);
 
+    Clock.AwaitWait(Clock.Now() + 1ms);  // asleep until its next step
     stepper.Suspend();
     EXPECT_TRUE(stepper.Suspended());
-    PumpUntil([] { return false; }, 30ms);  // let a step already on its way finish
-    int parked = stepper.Steps;
-    PumpUntil([] { return false; }, 50ms);
+    Clock.AwaitWait(std::nullopt);  // parked: only Resume() or Terminate() ends this wait
+    const int parked = stepper.Steps;
+    Clock.Advance(50ms);
+    Gui().ProcessMessages();
     EXPECT_EQ(stepper.Steps, parked);
+    EXPECT_EQ(Clock.Waits(std::nullopt), 1u);  // still parked, however much time passed
 
     stepper.Resume();
-    EXPECT_TRUE(PumpUntil([&] { return stepper.Steps > parked + 2; }));
+    // The sleep that it was parked in is long over: the next step comes at once.
+    Console.ServeUntil([&] { return stepper.Steps == parked + 1; });
+    Step(stepper);
+    Step(stepper);
+    EXPECT_EQ(stepper.Steps, parked + 3);
     EXPECT_EQ(stepper.StepsOffGuiThread, 0);
 }
 
@@ -297,11 +304,13 @@ TEST_F(ThreadTest, ExceptionEscapingExecuteEndsTheThreadAndIsKept) {
 }
 
 TEST_F(ThreadTest, ARunningThreadIsMadeByCreateOnly) {
-    EXPECT_THROW(Stepper(false), EThread);
-    auto running = TThread::Create<Stepper>(false);
+    EXPECT_THROW(Stepper(Clock, false), EThread);
+    auto running = TThread::Create<Stepper>(Clock, false);
     EXPECT_FALSE(running->Suspended());
-    EXPECT_TRUE(PumpUntil([&] { return running->Steps >= 2; }));
-    auto suspended = TThread::Create<Stepper>(true);
+    Step(*running);
+    Step(*running);
+    EXPECT_EQ(running->Steps, 2);
+    auto suspended = TThread::Create<Stepper>(Clock, true);
     EXPECT_TRUE(suspended->Suspended());
 }
 
@@ -333,6 +342,28 @@ TEST(CriticalSection, HolderMayEnterAgainOthersWaitUntilItIsFullyLeft) {
     section.Leave();
     EXPECT_TRUE(otherTries());
     EXPECT_THROW(section.Leave(), EThread);
+}
+
+TEST(CriticalSection, AThreadWaitingToEnterIsCountedUntilItHoldsTheSection) {
+    testsupport::TWatchdog guard;
+    TCriticalSection section;
+    section.Enter();
+    section.Enter();  // the holder's own Enter() never waits
+    EXPECT_EQ(section.Waiters(), 0u);
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        TCriticalSectionLock lock(section);
+        entered = true;
+    });
+    section.AwaitWaiters(1);
+    EXPECT_EQ(section.Waiters(), 1u);
+    EXPECT_FALSE(entered);  // it waits, and cannot get past Enter() while this thread holds it
+    section.Leave();
+    EXPECT_EQ(section.Waiters(), 1u);  // held once more
+    section.Leave();
+    other.join();
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(section.Waiters(), 0u);
 }
 
 TEST(RandomNumbers, StayInRangeRepeatWithASeedAndDifferAfterRandomize) {

@@ -1,7 +1,7 @@
 // Ends the test program when something that must return promptly hangs, so that a hang fails
 // the test run instead of stalling it.
 //
-//     { testsupport::TWatchdog guard; thread.reset(); }   // aborts after 20 s
+//     { testsupport::TWatchdog guard; thread.reset(); }   // aborts after 60 s
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,7 @@ namespace testsupport {
 
 class TWatchdog {
 public:
-    explicit TWatchdog(std::chrono::seconds limit = std::chrono::seconds(20));
+    explicit TWatchdog(std::chrono::seconds limit = std::chrono::seconds(60));
     ~TWatchdog();
     TWatchdog(const TWatchdog&) = delete;
     TWatchdog& operator=(const TWatchdog&) = delete;

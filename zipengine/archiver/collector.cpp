@@ -114,13 +114,12 @@ TSearchRec NamedFile(const std::string& path) {
     return found;
 }
 
-// Serialises collections across every archiver of the process.
+}  // namespace
+
 platform::TCriticalSection& CollectionLock() {
     static platform::TCriticalSection lock;
     return lock;
 }
-
-}  // namespace
 
 std::string StoredNameFor(const std::string& path, const std::string& root,
                           TZFStorePathMode storePath) {

@@ -25,10 +25,18 @@
 #include "platform/string_list.h"
 #include "zipengine/archiver/types.h"
 
+namespace platform {
+class TCriticalSection;
+}
+
 namespace zipengine {
 
 class TZFBaseArchiver;
 class TZFDirArray;
+
+// The lock that serialises collections across every archiver of the process: CollectFiles holds
+// it for the whole collection (its events may collect again on the same thread).
+platform::TCriticalSection& CollectionLock();
 
 // The search pattern that a mask stands for in a folder.
 struct TResolvedMask {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <latch>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 
 #include "platform/qt/display_probe.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/watchdog.h"
 
 namespace platform::qt {
 namespace {
@@ -183,19 +185,8 @@ protected:
         return gui;
     }
 
-    // Runs the loop with a guard timer, so that a broken test fails instead of hanging.
-    void RunBounded(std::chrono::milliseconds limit = 10s) {
-        struct TGuard {
-            TGuiBackend& Gui;
-            TTimerId Id;
-            ~TGuard() { Gui.StopTimer(Id); }
-        } guard{*Gui, Gui->StartTimer(static_cast<unsigned>(limit.count()), [this] {
-                    ADD_FAILURE() << "the loop did not end in time";
-                    Gui->Terminate();
-                })};
-        Gui->Run();
-    }
-
+    // Ends a broken test that would never leave the loop or a box.
+    testsupport::TWatchdog Guard;
     std::unique_ptr<TGuiBackend> Gui = MakeOffscreen();
     TScopedGui Scoped{*Gui};
     TBoxDriver Boxes;
@@ -324,14 +315,15 @@ TEST_F(QtWindowTest, InvalidateRepaintsOnTheNextPassRepaintPanelAtOnce) {
     Window->OnPaintGradient = [&](TPixelBuffer&) { ++paints; };
     Window->SetGradientVisible(true);
     Window->Show();
-    // Settled: the paints that showing the window brings are done.
+    // Settled: the paints that showing the window brings are done. They come from the events
+    // that showing it queued, so passes of the loop settle them, however long each pass takes.
     int settled = -1;
     for (int quiet = 0, i = 0; quiet < 3 && i < 200; ++i) {
         quiet = paints == settled ? quiet + 1 : 0;
         settled = paints;
         Gui->ProcessMessages();
-        std::this_thread::sleep_for(2ms);
     }
+    ASSERT_GT(settled, 0) << "showing the window painted the band";
 
     Window->InvalidateGradient();
     EXPECT_EQ(paints, settled);
@@ -375,7 +367,7 @@ TEST_F(QtWindowTest, CloseButtonAsksOnCloseQueryAndClosingEndsRun) {
         if (ticks == 2) stayedOpen = Window->Visible() && closed == 0 && !Gui->Terminated();
         widget->close();  // what the window manager's close button does
     });
-    RunBounded();
+    Gui->Run();
 
     EXPECT_TRUE(stayedOpen) << "refused the first time";
     EXPECT_EQ(asked, 2);
@@ -411,7 +403,7 @@ TEST_F(QtGuiTest, TimersFireInRunUntilOneTerminates) {
     Gui->StartTimer(5, [&] {
         if (++ticks == 3) Gui->Terminate();
     });
-    RunBounded();
+    Gui->Run();
     EXPECT_EQ(ticks, 3);
     EXPECT_EQ(stoppedTicks, 0);
     EXPECT_TRUE(Gui->Terminated());
@@ -423,10 +415,10 @@ TEST_F(QtGuiTest, TimerExceptionLeavesRunAndTheTimerKeepsRunning) {
         if (++ticks == 1) throw std::runtime_error("tick failed");
         Gui->Terminate();
     });
-    EXPECT_THROW(RunBounded(), std::runtime_error);
+    EXPECT_THROW(Gui->Run(), std::runtime_error);
     EXPECT_EQ(ticks, 1);
     EXPECT_FALSE(Gui->Terminated());
-    RunBounded();
+    Gui->Run();
     EXPECT_EQ(ticks, 2);
 }
 
@@ -435,12 +427,16 @@ TEST_F(QtGuiTest, TimerThatPumpsMessagesIsNotReentered) {
     TTimerId id = Gui->StartTimer(2, [&] {
         ++calls;
         deepest = std::max(deepest, ++depth);
-        auto until = std::chrono::steady_clock::now() + 50ms;
-        while (std::chrono::steady_clock::now() < until) Gui->ProcessMessages();
+        // Pumps until a timer started now, due long after this one is due again, has fired:
+        // by then the pumping has handled this timer's next timeout too.
+        bool later = false;
+        TTimerId marker = Gui->StartTimer(20, [&] { later = true; });
+        while (!later) Gui->ProcessMessages();
+        Gui->StopTimer(marker);
         --depth;
         if (calls == 2) Gui->Terminate();
     });
-    RunBounded();
+    Gui->Run();
     Gui->StopTimer(id);
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(calls, 2);
@@ -450,6 +446,7 @@ TEST_F(QtGuiTest, WorkerThreadsReachTheGuiThreadWhileRunLoops) {
     const auto guiThread = std::this_thread::get_id();
     std::vector<std::thread::id> stepThreads;
     std::atomic<int> timerTicks = 0;
+    std::latch ticked(1);
     std::thread::id timerThread;
     std::thread worker([&] {
         for (int i = 0; i < 3; ++i) {
@@ -457,12 +454,12 @@ TEST_F(QtGuiTest, WorkerThreadsReachTheGuiThreadWhileRunLoops) {
         }
         Gui->StartTimer(5, [&] {
             timerThread = std::this_thread::get_id();
-            ++timerTicks;
+            if (++timerTicks == 1) ticked.count_down();
         });
-        while (timerTicks == 0) std::this_thread::sleep_for(1ms);
+        ticked.wait();
         Gui->Terminate();
     });
-    RunBounded();
+    Gui->Run();
     worker.join();
     EXPECT_EQ(stepThreads, std::vector<std::thread::id>(3, guiThread));
     EXPECT_EQ(timerThread, guiThread);
@@ -471,16 +468,16 @@ TEST_F(QtGuiTest, WorkerThreadsReachTheGuiThreadWhileRunLoops) {
 
 TEST_F(QtGuiTest, ProcessMessagesServesAWaitingWorker) {
     std::atomic<bool> done = false;
+    std::latch calling(1);
     std::thread::id stepThread;
     std::thread worker([&] {
+        calling.count_down();
         Synchronize([&] { stepThread = std::this_thread::get_id(); });
         done = true;
     });
-    auto limit = std::chrono::steady_clock::now() + 10s;
-    while (!done && std::chrono::steady_clock::now() < limit) {
-        Gui->ProcessMessages();
-        std::this_thread::sleep_for(1ms);
-    }
+    calling.wait();
+    // The step comes at one of these passes, whenever the worker gets to queue it.
+    while (!done) Gui->ProcessMessages();
     worker.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(stepThread, std::this_thread::get_id());

@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -98,18 +97,21 @@ inline QPushButton* ButtonNamed(QWidget& box, const std::string& caption) {
 }
 
 // Acts on the next modal box as soon as it is on screen, from inside the box's own loop. A box
-// that does not come within the time limit is a failure; one left open by `act` is closed, so
-// that a broken test ends.
+// that never came is a failure, found when the next box is announced or the driver goes; one
+// left open by `act` is closed, so that a broken test ends.
 class TBoxDriver {
 public:
     TBoxDriver() {
         FPoll.setInterval(10);
         QObject::connect(&FPoll, &QTimer::timeout, [this] { Poll(); });
     }
+    ~TBoxDriver() { ExpectNoneAwaited(); }
+    TBoxDriver(const TBoxDriver&) = delete;
+    TBoxDriver& operator=(const TBoxDriver&) = delete;
 
     void Next(std::function<void(QWidget& box)> act) {
+        ExpectNoneAwaited();
         FAct = std::move(act);
-        FDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         FActed = false;
         FPoll.start();
     }
@@ -129,17 +131,17 @@ private:
             ADD_FAILURE() << "the box was left open";
             box->close();
             FPoll.stop();
-            return;
         }
-        if (std::chrono::steady_clock::now() > FDeadline) {
-            ADD_FAILURE() << "no box came up";
-            FPoll.stop();
-        }
+    }
+
+    // The box announced last came up and was acted on.
+    void ExpectNoneAwaited() {
+        if (FPoll.isActive() && !FActed) ADD_FAILURE() << "no box came up";
+        FPoll.stop();
     }
 
     QTimer FPoll;
     std::function<void(QWidget&)> FAct;
-    std::chrono::steady_clock::time_point FDeadline;
     bool FActed = false;
 };
 

@@ -12,6 +12,7 @@
 
 #include "platform/qt/qt_gui.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/watchdog.h"
 
 // LeakSanitizer (sanitizer build): on xcb, Qt reaches the session bus through libdbus, which
 // keeps a buffer that it never frees. Not ours, and no other allocation is excused.
@@ -40,7 +41,10 @@ std::string XWinInfo(const std::string& title) {
     return output;
 }
 
+// The X server is another process: the test polls it for what it shows, as long as that takes.
+// Nothing is asserted about how long; the watchdog (and ctest's timeout) end a test that hangs.
 TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
+    testsupport::TWatchdog guard;
     ASSERT_EQ(std::getenv("QT_QPA_PLATFORM"), nullptr) << "run through run_under_xvfb.sh";
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run through run_under_xvfb.sh";
     ASSERT_TRUE(DisplayAvailable());
@@ -60,8 +64,7 @@ TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
     window->Show();
     QWidget* widget = TopLevel(spec.Caption);
     ASSERT_NE(widget, nullptr);
-    auto limit = std::chrono::steady_clock::now() + 10s;
-    while (!widget->windowHandle()->isExposed() && std::chrono::steady_clock::now() < limit) {
+    while (!widget->windowHandle()->isExposed()) {
         gui->ProcessMessages();
         std::this_thread::sleep_for(5ms);
     }
@@ -77,8 +80,7 @@ TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
             .convertToFormat(QImage::Format_RGB888);
     };
     QImage image = grab();
-    limit = std::chrono::steady_clock::now() + 10s;
-    while (PixelAt(image, 6, 38) != red && std::chrono::steady_clock::now() < limit) {
+    while (image.size() != QSize(300, 112) || PixelAt(image, 6, 38) != red) {
         gui->ProcessMessages();
         std::this_thread::sleep_for(20ms);
         image = grab();
@@ -121,10 +123,6 @@ TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
     };
     gui->StartTimer(50, [&] {
         if (asked == 0) widget->close();
-    });
-    gui->StartTimer(10000, [&] {
-        ADD_FAILURE() << "the loop did not end in time";
-        gui->Terminate();
     });
     gui->Run();
     EXPECT_EQ(asked, 1);

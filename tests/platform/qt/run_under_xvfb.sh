@@ -21,10 +21,10 @@ cleanup() {
 trap cleanup EXIT
 
 # -displayfd: the server picks a free display number and writes it once it accepts clients.
+# However long that takes: a server that never gets there is ended by ctest's timeout.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
+until [ -s "$work/display" ]; do
     if ! kill -0 "$xvfb_pid" 2>/dev/null; then
         echo "$0: Xvfb did not start:" >&2
         cat "$work/xvfb.log" >&2
@@ -32,10 +32,6 @@ for _ in $(seq 200); do
     fi
     sleep 0.05
 done
-if [ ! -s "$work/display" ]; then
-    echo "$0: Xvfb gave no display number in 10 s" >&2
-    exit 1
-fi
 
 status=0
 DISPLAY=":$(head -n1 "$work/display")" env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY "$@" || status=$?

@@ -5,19 +5,19 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/critical_section.h"
 #include "platform/exception.h"
 #include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/watchdog.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/dos_time.h"
@@ -515,6 +515,7 @@ TEST_F(CollectorTest, CollectionLockSerialisesArchiversAndIsReleasedOnErrors) {
     other.OnConfirmProcessFile = [&](platform::TComponent*, const std::string&, TZFProcessOperation,
                                      bool&) { otherStarted = true; };
 
+    testsupport::TWatchdog guard;  // ends the test if the other archiver never waits
     std::future<void> otherRun;
     bool startedDuringFirst = false;
     Zip.OnConfirmProcessFile = [&](platform::TComponent*, const std::string&, TZFProcessOperation,
@@ -523,7 +524,8 @@ TEST_F(CollectorTest, CollectionLockSerialisesArchiversAndIsReleasedOnErrors) {
         otherRun = std::async(std::launch::async, [&] {
             other.CollectFiles(TStringList{"*.dat"}, kFilesOnly, false, false, TStringList{});
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // The other archiver is blocked on the lock that this collection holds.
+        CollectionLock().AwaitWaiters(1);
         startedDuringFirst = otherStarted;
     };
     // Events may collect again on the same thread without waiting for themselves.
@@ -535,7 +537,6 @@ TEST_F(CollectorTest, CollectionLockSerialisesArchiversAndIsReleasedOnErrors) {
     EXPECT_THROW(Collect(TStringList{"*.dat"}, kFilesOnly, false), platform::Exception);
     EXPECT_EQ(StoredNames(), std::vector<std::string>{"a.dat"});  // made before the failure
     ASSERT_TRUE(otherRun.valid());
-    ASSERT_EQ(otherRun.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     otherRun.get();
     EXPECT_FALSE(startedDuringFirst);
     EXPECT_TRUE(otherStarted);

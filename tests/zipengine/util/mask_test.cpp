@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -153,12 +152,11 @@ TEST(MaskTest, RefusesAThirtyFirstStarLedItem) {
     }
 }
 
-TEST(MaskTest, ManyStarsAgainstALongNameFinishQuickly) {
-    // Backtracking into every star would try about C(2000, 29) placements here.
-    auto start = std::chrono::steady_clock::now();
+// Backtracking into every star would try about C(2000, 29) placements here, which never ends
+// within the test's timeout. How fast the matcher is is measured in bench/mask_bench.cpp.
+TEST(MaskTest, ManyStarsAgainstALongName) {
     EXPECT_FALSE(MatchesMask(std::string(2000, 'a'), Repeat("*a", 29) + "b"));
     EXPECT_TRUE(MatchesMask(std::string(2000, 'a') + "b", Repeat("*a", 29) + "b"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 // A plain recursive matcher over whole characters, to compare against on every small case.

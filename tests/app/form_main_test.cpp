@@ -20,6 +20,7 @@
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/command.h"
 #include "tests/support/manual_clock.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_prefix.h"
 
 namespace tallyport {
@@ -238,6 +239,25 @@ TEST_F(FormMainTest, OldOutputIsReplacedAndOneVolumeListsOnlyTheArchive) {
     EXPECT_EQ(entries, packed);
     auto tested = testsupport::RunCommand("unzip -tq '" + Drive + "/App/TlyData.zip'");
     EXPECT_EQ(tested.Status, 0) << tested.Output;
+}
+
+// Not every prefix has a drive for the host's root: temporary files then go where Wine's own
+// programs put them, into the user's profile.
+TEST_F(FormMainTest, ZipsInAPrefixWithoutAZDrive) {
+    fs::remove(Prefix.Path() + "/dosdevices/z:");
+    testsupport::TScopedEnv user("USER", "alice");
+    WriteSmallData();
+
+    TFormMain form;
+    form.Show();
+    form.TimerTick();
+
+    ASSERT_EQ(Console.Dialogs().size(), 1u) << Output.str();
+    EXPECT_EQ(Console.Dialogs()[0].Type, TMsgDlgType::mtInformation) << Console.Dialogs()[0].Text;
+    EXPECT_EQ(form.ExitStatus(), 0);
+    auto tested = testsupport::RunCommand("unzip -tq '" + Drive + "/App/TlyData.zip'");
+    EXPECT_EQ(tested.Status, 0) << tested.Output;
+    EXPECT_TRUE(fs::is_empty(Drive + "/users/alice/Temp"));  // made, used and left clean
 }
 
 TEST_F(FormMainTest, ThreeVolumesAreListedInOrder) {

@@ -59,8 +59,7 @@ TEST(VolumeReaderTest, AVolumeMissingBeforeTheLastIsAskedForByItsName) {
         testsupport::TEngineSandbox sandbox;
         const std::string folder = c.Drive == 'C' ? sandbox.Host : sandbox.Prefix.MapNewDrive('A');
         const int32_t lastDisk = WriteSplitSet(folder, c.Drive);
-        char missing[8];
-        std::snprintf(missing, sizeof missing, "X.z%02d", lastDisk);
+        const std::string missing = (lastDisk < 10 ? "X.z0" : "X.z") + std::to_string(lastDisk);
         ASSERT_TRUE(std::filesystem::remove(folder + "/out/" + missing));
 
         DEduReded reader(nullptr);
@@ -78,7 +77,7 @@ TEST(VolumeReaderTest, AVolumeMissingBeforeTheLastIsAskedForByItsName) {
             ASSERT_FALSE(requests.empty());
             // The host sees the volume's number 1-based: X.z05 is volume 5, number 4 inside.
             EXPECT_EQ(requests.back(),
-                      std::make_pair(lastDisk, "C:\\out\\" + std::string(missing)));
+                      std::make_pair(lastDisk, "C:\\out\\" + missing));
         }
     }
 }

@@ -46,7 +46,7 @@ void TZFDirManager::CopyStub() {
     platform::TStream& archive = *FArchiver.ArchiveStream();
     archive.SetSize(0);
     archive.SetPosition(0);
-    archive.CopyFrom(*stub, 0);
+    archive.CopyFrom(*stub, stubSize);
     FStubSize = stubSize;
 }
 

@@ -98,7 +98,7 @@ int RunAdd(const TAddOptions& options) {
         progress.Attach(zip);
         zip.OpenArchive();
         if (zip.DirectoryRecovered()) {
-            reporter.Warning(reporter.HostName(zip.FileName()) +
+            reporter.Warning(options.Archive +
                              " has no readable central directory: it is rebuilt from the local "
                              "headers and written anew");
         }

@@ -300,7 +300,7 @@ TEST_F(FileSystemTest, FreeSpaceIsMeasuredWhereThePathLies) {
 // An empty name stands for no file: it must never reach the current folder, which is what it
 // resolves to.
 TEST_F(FileSystemTest, EmptyNamesAreNeitherRenamedNorDeleted) {
-    const std::string inside = FPrefix.Path() + "/current";
+    const std::string inside = FDrive + "/current";  // C:\current
     testsupport::TScopedCurrentFolder current(inside);
     WriteFile(FDrive + "/x.dat", "x");
     EXPECT_FALSE(RenameFile("", "C:\\moved"));

@@ -36,6 +36,7 @@ void Configure(DEduReded& zip, const TAddOptions& options, TReporter& reporter) 
     zip.SetCompressionMode(options.Level);
     zip.SetPassword(options.Password);
     zip.SetZip64Mode(zip64Modes.at(options.Zip64));
+    zip.SetTryRepair(options.Repair);
     zip.Options().SetStorePath(storePaths.at(options.StorePath));
     zip.Options().SetRecurse(options.Recurse);
     zip.SpanningOptions().SetAdvancedNaming(options.AdvancedNaming);
@@ -96,6 +97,11 @@ int RunAdd(const TAddOptions& options) {
         AttachPrompts(zip, reporter);
         progress.Attach(zip);
         zip.OpenArchive();
+        if (zip.DirectoryRecovered()) {
+            reporter.Warning(options.Archive +
+                             " has no readable central directory: it is rebuilt from the local "
+                             "headers and written anew");
+        }
         zip.AddFiles();
         zip.CloseArchive();
         progress.Finish();
@@ -103,6 +109,12 @@ int RunAdd(const TAddOptions& options) {
     } catch (const EZFException& e) {
         // The engine's message begins with the component's name, the tool's own.
         reporter.EngineError(e.Message());
+        if (!options.Repair &&
+            (e.NativeError() == neNoEndRecord || e.NativeError() == neDirectoryExceedsArchive)) {
+            reporter.Error(
+                "the file is left as it is; --repair rebuilds its directory from the local "
+                "headers");
+        }
     } catch (const platform::Exception& e) {
         reporter.Error(reporter.InHostTerms(e.Message()));
     } catch (const std::exception& e) {

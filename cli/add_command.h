@@ -1,7 +1,8 @@
 // `zipengine add`: every option sets one property of the archiver, then the archive is opened
 // (created when it does not exist), the files are added in one transaction, and it is closed.
 // A split archive is always a new one, and is not made beside the volumes of an older set of
-// the same name unless the options ask to replace them.
+// the same name unless the options ask to replace them. An existing file without a readable
+// directory (a volume of a split set, a truncated download) is refused unless Repair is set.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,9 @@ struct TAddOptions {
     std::string Zip64 = "auto";          // off | auto | always
     bool AdvancedNaming = false;
     bool ReplaceVolumes = false;  // delete an older set's volumes before splitting
+    // Rebuild the directory of an archive that has none (or an unreadable one) from its local
+    // headers and write it anew; without it such a file is refused and left as it is.
+    bool Repair = false;
 };
 
 // Runs the command; answers the exit status (cli/exit_status.h), with the reason of a failure

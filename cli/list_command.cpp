@@ -64,6 +64,7 @@ void PrintJson(const std::string& archive, DEduReded& zip) {
                                        {"spanning_mode", SpanningModeName(zip.SpanningMode())},
                                        {"advanced_naming", zip.SpanningOptions().AdvancedNaming()},
                                        {"zip64", manager.Zip64()},
+                                       {"recovered", zip.DirectoryRecovered()},
                                        {"stub_size", manager.StubSize()},
                                        {"comment", manager.ArchiveComment()},
                                        {"end_record",
@@ -116,6 +117,11 @@ int RunList(const std::string& archive, bool json) {
         zip.SetFileName(reporter.Learn(ToWindowsName(archive)));
         AttachPrompts(zip, reporter);
         zip.OpenArchive(platform::fmOpenRead | platform::fmShareDenyNone);
+        if (zip.DirectoryRecovered()) {
+            reporter.Warning(archive +
+                             " has no readable central directory: the entries shown are rebuilt "
+                             "from its local headers");
+        }
         if (json) {
             PrintJson(archive, zip);
         } else {

@@ -115,6 +115,9 @@ CLI::App* DefineAdd(CLI::App& app, TAddArguments& add) {
         ->check(CLI::IsMember({"none", "relative", "full", "drive"}));
     command->add_option("--zip64", add.Options.Zip64, "Zip64 extensions for large archives")
         ->check(CLI::IsMember({"off", "auto", "always"}));
+    command->add_flag("--repair", add.Options.Repair,
+                      "Rebuild the directory of an archive that has none, or an unreadable one, "
+                      "from its local headers (refused without it)");
     return command;
 }
 

@@ -47,6 +47,10 @@ void TReporter::Error(const std::string& text) {
     PrintLine("zipengine: " + text);
 }
 
+void TReporter::Warning(const std::string& text) {
+    PrintLine("zipengine: warning: " + text);
+}
+
 void TReporter::EngineError(const std::string& message) {
     PrintLine(InHostTerms(message));
 }

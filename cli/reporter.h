@@ -36,6 +36,8 @@ public:
     void ClearLine();
     // "zipengine: text" on a line of its own.
     void Error(const std::string& text);
+    // "zipengine: warning: text" on a line of its own.
+    void Warning(const std::string& text);
     // A message of the engine, which already begins with the tool's name, in host terms.
     void EngineError(const std::string& message);
 

@@ -71,8 +71,10 @@ public:
     // The system's temporary folder as a Windows path ending in "\", found as Wine's programs
     // find it (temp_folder.h).
     virtual std::string TempFolder() = 0;
-    // Bytes available to the caller on the drive of root ("C:\"); -1 when unknown.
-    virtual int64_t DiskFree(const std::string& root) = 0;
+    // Bytes available to the caller on the file system that holds path (a drive's root "C:\",
+    // a folder, or a file that need not exist yet: its nearest existing folder counts); -1 when
+    // unknown.
+    virtual int64_t DiskFree(const std::string& path) = 0;
     // A: and B:, and drives that the Wine registry marks as "floppy" or "cdrom".
     virtual bool IsRemovableDrive(const std::string& drive) = 0;
     virtual std::string VolumeLabel(const std::string& drive) = 0;
@@ -122,7 +124,7 @@ inline std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t at
 }
 inline std::string GetCurrentDir() { return FileSystem().CurrentDir(); }
 inline std::string GetTempFolder() { return FileSystem().TempFolder(); }
-inline int64_t DiskFree(const std::string& root) { return FileSystem().DiskFree(root); }
+inline int64_t DiskFree(const std::string& path) { return FileSystem().DiskFree(path); }
 
 // The full path of name read in the current folder ("." and ".." resolved).
 std::string ExpandFileName(const std::string& name);

@@ -130,6 +130,7 @@ public:
     }
 
     bool DeleteFile(const std::string& name) override {
+        if (name.empty()) return false;  // not the current folder, which "" would resolve to
         auto host = HostOf(name);
         struct stat st {};
         if (!host || lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
@@ -138,6 +139,7 @@ public:
     }
 
     bool RenameFile(const std::string& oldName, const std::string& newName) override {
+        if (oldName.empty() || newName.empty()) return false;  // "" resolves to the current folder
         auto from = HostOf(oldName);
         auto to = HostOf(newName);
         struct stat st {};
@@ -241,10 +243,18 @@ public:
 
     std::string TempFolder() override { return WineTempFolder(*this); }
 
-    int64_t DiskFree(const std::string& root) override {
-        auto host = HostOf(IncludeTrailingPathDelimiter(ExtractFileDrive(ExpandFileName(root))));
+    int64_t DiskFree(const std::string& path) override {
+        const std::string full = ExpandFileName(path);
+        auto root = HostOf(IncludeTrailingPathDelimiter(ExtractFileDrive(full)));
+        auto host = HostOf(full);
         struct statvfs st {};
-        if (!host || statvfs(host->c_str(), &st) != 0) return -1;
+        // A file to be made does not exist yet: the nearest folder that does holds it, and may
+        // be another file system than the drive's root.
+        while (host && statvfs(host->c_str(), &st) != 0) {
+            if (!root || *host == *root || *host == "/") return -1;
+            host = host->substr(0, std::max<size_t>(host->rfind('/'), 1));
+        }
+        if (!host) return -1;
         return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
     }
 

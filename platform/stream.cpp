@@ -30,10 +30,7 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
-    if (count == 0) {
-        source.SetPosition(0);
-        count = source.Size();
-    }
+    if (count <= 0) return 0;
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kCopyChunk)));
     for (int64_t left = count; left > 0;) {
         int64_t chunk = std::min(left, kCopyChunk);

@@ -48,8 +48,9 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
 
-    // Copies count bytes from source's position (count 0: the whole source from its start);
-    // answers the bytes copied and raises EReadError / EWriteError on a short transfer.
+    // Copies count bytes from source's position (count 0 copies nothing: a copy of "the rest"
+    // that computes 0 must not turn into a copy of everything); answers the bytes copied and
+    // raises EReadError / EWriteError on a short transfer.
     int64_t CopyFrom(TStream& source, int64_t count);
 };
 

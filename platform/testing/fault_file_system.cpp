@@ -47,12 +47,30 @@ TFaultFileSystem::TFaultFileSystem(TFileSystem& inner) : FInner(inner) {}
 
 void TFaultFileSystem::Reset() {
     FDiskFree.reset();
+    FDiskFreeIn.clear();
     FWriteCapacity.reset();
     FWriteLimits.clear();
     FOpenFailures.clear();
     FDeleteFailures.clear();
     FRenameFailures.clear();
     FReadHook = nullptr;
+}
+
+void TFaultFileSystem::SetDiskFreeIn(const std::string& folder, int64_t bytes) {
+    FDiskFreeIn[AnsiUpperCase(IncludeTrailingPathDelimiter(ExpandFileName(folder)))] = bytes;
+}
+
+int64_t TFaultFileSystem::DiskFree(const std::string& path) {
+    const std::string full = AnsiUpperCase(IncludeTrailingPathDelimiter(ExpandFileName(path)));
+    std::optional<int64_t> answer = FDiskFree;
+    size_t matched = 0;
+    for (const auto& [folder, bytes] : FDiskFreeIn) {
+        if (folder.size() > matched && full.compare(0, folder.size(), folder) == 0) {
+            answer = bytes;
+            matched = folder.size();
+        }
+    }
+    return answer ? *answer : FInner.DiskFree(path);
 }
 
 bool TFaultFileSystem::DeleteFile(const std::string& name) {

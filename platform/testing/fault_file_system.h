@@ -26,6 +26,9 @@ public:
 
     // DiskFree answers `bytes` for every drive (nothing: the inner answer).
     void SetDiskFree(std::optional<int64_t> bytes) { FDiskFree = bytes; }
+    // DiskFree answers `bytes` for paths inside `folder` (a Windows path), as if another file
+    // system were mounted there; the innermost such folder counts.
+    void SetDiskFreeIn(const std::string& folder, int64_t bytes);
     // Every file written takes from one budget of `bytes`; once it is spent, writes come back
     // short as on a full disk (nothing: no limit).
     void SetWriteCapacity(std::optional<int64_t> bytes) { FWriteCapacity = bytes; }
@@ -66,7 +69,7 @@ public:
         return FInner.CreateTempFile(folder, prefix);
     }
     std::string TempFolder() override { return FInner.TempFolder(); }
-    int64_t DiskFree(const std::string& root) override { return FDiskFree ? *FDiskFree : FInner.DiskFree(root); }
+    int64_t DiskFree(const std::string& path) override;
     bool IsRemovableDrive(const std::string& drive) override { return FInner.IsRemovableDrive(drive); }
     std::string VolumeLabel(const std::string& drive) override { return FInner.VolumeLabel(drive); }
     bool SetVolumeLabel(const std::string& drive, const std::string& label) override {
@@ -90,6 +93,7 @@ private:
 
     TFileSystem& FInner;
     std::optional<int64_t> FDiskFree;
+    std::map<std::string, int64_t> FDiskFreeIn;  // upper-cased folder with "\" -> bytes
     std::optional<int64_t> FWriteCapacity;
     std::map<std::string, int64_t> FWriteLimits;
     std::set<std::string> FOpenFailures;

@@ -26,6 +26,50 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testsupport::RunCommand;
 
+// Every entry of an archive as Python's zipfile reads it (which checks each entry's CRC), one
+// line each, in directory order: name, CRC and the data (its SHA-1 when longer than 64 bytes).
+constexpr const char* kEntriesScript = R"PY(
+import hashlib, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+for i in z.infolist():
+    data = z.read(i)
+    shown = data.hex() if len(data) <= 64 else hashlib.sha1(data).hexdigest()
+    print('%s|%08x|%s' % (i.filename, i.CRC, shown))
+)PY";
+
+// Archives of other writers for the round trip: Python's zipfile with entries of the same name
+// and names beyond ASCII, 70,000 entries in all (with its Zip64 end records, and without them as
+// older writers leave it: the count modulo 65,536); Info-ZIP and 7-Zip over a tree of 20,000
+// files and names beyond ASCII.
+constexpr const char* kForeignArchivesScript = R"PY(
+import os, struct, subprocess, zipfile
+with zipfile.ZipFile('python.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo('0-first.txt', (1990, 1, 1, 0, 0, 0)), 'first')
+    z.writestr('dup.txt', 'the first dup.txt')
+    z.writestr('café.txt', 'coffee ' * 20)
+    z.writestr('naïve/Straße.txt', 'street')
+    z.writestr('dup.txt', 'the second dup.txt, longer than the first ' * 3)
+    for i in range(70000):
+        z.writestr('many/f%05d.txt' % i, 'entry %d' % i, zipfile.ZIP_STORED)
+d = open('python.zip', 'rb').read()
+e = d.rfind(b'PK\x05\x06')
+record = struct.unpack('<Q', d[e - 12:e - 4])[0]
+n, size, offset = struct.unpack('<QQQ', d[record + 32:record + 56])
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, n % 65536, n % 65536, size, offset, 0)
+open('python-no-zip64.zip', 'wb').write(d[:record] + end)
+
+os.makedirs('tree/many')
+os.makedirs('tree/naïve')
+open('tree/0-first.txt', 'w').write('first')
+open('tree/café.txt', 'w').write('coffee')
+open('tree/naïve/Straße.txt', 'w').write('street')
+for i in range(20000):
+    open('tree/many/f%05d.txt' % i, 'w').write('entry %d' % i)
+files = ['0-first.txt', 'café.txt', 'naïve', 'many']
+subprocess.run(['zip', '-q', '-r', '../info.zip'] + files, cwd='tree', check=True)
+subprocess.run(['7zz', 'a', '-tzip', '-bso0', '-bsp0', '../7zip.zip'] + files, cwd='tree', check=True)
+)PY";
+
 // Python's zipfile description of an archive, as JSON: the directory's start and, per entry,
 // the fields the tool's listing has too.
 constexpr const char* kDescribeScript = R"PY(
@@ -350,7 +394,9 @@ TEST_F(CliTest, EngineFailuresExitWithStatus1AndTheEngineMessage) {
                 "zipengine: File \"" + Work + "/missing.zip\" not found - Native error: 00012\n"},
           TCase{"list broken.zip", "zipengine: Invalid archive file. - Native error: 00035\n"},
           TCase{"add broken.zip a.txt --base data",
-                "zipengine: Invalid archive file. - Native error: 00035\n"}}) {
+                "zipengine: Archive is damaged. Open failed - Native error: 00048\n"
+                "zipengine: the file is left as it is; --repair rebuilds its directory from the "
+                "local headers\n"}}) {
         SCOPED_TRACE(c.Arguments);
         auto [status, output] = Tool(c.Arguments);
         EXPECT_EQ(status, 1);
@@ -578,6 +624,117 @@ TEST_F(CliTest, OldVolumesOfTheSameNameAreRefusedOrReplaced) {
             // Replaced: deleted, or overwritten by a volume of the new set.
             EXPECT_EQ(testsupport::ReadFile(Work + "/" + name) == "old", !replaced) << name;
         }
+    }
+}
+
+// A file without a readable directory (a volume of a split set, a download cut short) is not
+// repaired behind the user's back: `add` refuses it with native error 48 and leaves it as it
+// is, `list` says that what it shows was rebuilt, and `add --repair` rebuilds it.
+TEST_F(CliTest, AnArchiveWithoutDirectoryIsRepairedOnlyWhenAsked) {
+    ASSERT_EQ(Tool("add whole.zip a.txt b.dat sub --base data").Status, 0);
+    const std::string whole = testsupport::ReadFile(Work + "/whole.zip");
+    testsupport::WriteFile(Work + "/cut.zip", whole.substr(0, whole.find("PK\x01\x02") + 20));
+    auto split = RunCommand("cd " + ShellQuote(Work + "/data") +
+                            " && zip -q -s 64k ../s.zip noise.bin a.txt");
+    ASSERT_EQ(split.Status, 0) << split.Output;
+
+    for (const char* archive : {"s.z01", "cut.zip"}) {
+        SCOPED_TRACE(archive);
+        const std::string before = testsupport::ReadFile(Work + "/" + archive);
+        auto [status, output, errors] =
+            ToolApart(std::string("add ") + archive + " empty.txt --base data");
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(errors.find("Native error: 00048"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("--repair"), std::string::npos) << errors;
+        EXPECT_TRUE(testsupport::ReadFile(Work + "/" + archive) == before);
+
+        const std::string warning =
+            "zipengine: warning: " + std::string(archive) + " has no readable central directory";
+        for (const char* format : {"", " --json"}) {
+            auto listed = ToolApart(std::string("list ") + archive + format);
+            EXPECT_EQ(listed.Status, 0) << listed.Errors;
+            EXPECT_EQ(listed.Errors.rfind(warning, 0), 0u) << listed.Errors;
+        }
+        EXPECT_EQ(ListJson(archive)["recovered"], true);
+    }
+    EXPECT_EQ(ListJson("whole.zip")["recovered"], false);
+    EXPECT_EQ(ToolApart("list whole.zip").Errors, "");
+
+    auto repaired = ToolApart("add cut.zip empty.txt --base data --repair");
+    EXPECT_EQ(repaired.Status, 0) << repaired.Errors;
+    EXPECT_NE(repaired.Errors.find("rebuilt from the local headers"), std::string::npos)
+        << repaired.Errors;
+    auto test = RunCommand("unzip -tq " + ShellQuote(Work + "/cut.zip"));
+    EXPECT_EQ(test.Status, 0) << test.Output;
+    EXPECT_EQ(Names(ListJson("cut.zip")),
+              (std::set<std::string>{"a.txt", "b.dat", "sub/", "sub/c.txt", "empty.txt"}));
+    EXPECT_EQ(ListJson("cut.zip")["recovered"], false);
+}
+
+// Archives of Python, Info-ZIP and 7-Zip, with names beyond ASCII, entries of the same name and
+// tens of thousands of entries, go through `add`, which replaces their first file (so that
+// every entry behind it is copied) and adds one: every other entry keeps its name, its place and
+// its data, as Python, Info-ZIP and 7-Zip read them.
+TEST_F(CliTest, ArchivesOfOtherToolsRoundTripThroughAdd) {
+    const std::string foreign = Work + "/foreign";
+    testsupport::WriteFile(foreign + "/make.py", kForeignArchivesScript);
+    testsupport::WriteFile(foreign + "/entries.py", kEntriesScript);
+    auto made = RunCommand("cd " + ShellQuote(foreign) + " && python3 make.py");
+    ASSERT_EQ(made.Status, 0) << made.Output;
+    auto entries = [&](const std::string& archive) {
+        auto [status, output] = RunCommand("python3 " + ShellQuote(foreign + "/entries.py") + " " +
+                                           ShellQuote(foreign + "/" + archive));
+        EXPECT_EQ(status, 0) << output.substr(0, 2000);
+        std::vector<std::string> lines;
+        std::istringstream in(output);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    auto hex = [](const std::string& text) {
+        std::string digits;
+        for (unsigned char c : text)
+            digits += "0123456789abcdef"[c >> 4], digits += "0123456789abcdef"[c & 15];
+        return digits;
+    };
+    testsupport::WriteFile(foreign + "/new/nouveau-é.txt", "nouveau");
+
+    for (const char* archive : {"python.zip", "python-no-zip64.zip", "info.zip", "7zip.zip"}) {
+        SCOPED_TRACE(archive);
+        const std::vector<std::string> before = entries(archive);
+        ASSERT_GT(before.size(), 20000u);
+        // The first file with a plain name: the user names it as the archive does.
+        size_t first = 0;
+        while (first < before.size() && (before[first].find("/|") != std::string::npos ||
+                                         std::any_of(before[first].begin(), before[first].end(),
+                                                     [](char c) { return c & 0x80; })))
+            ++first;
+        ASSERT_LT(first, before.size());
+        const std::string firstName = before[first].substr(0, before[first].find('|'));
+        testsupport::WriteFile(foreign + "/new/" + firstName, "replacement");
+
+        auto added = ToolApart("add " + ShellQuote("foreign/" + std::string(archive)) + " " +
+                               ShellQuote(firstName) + " 'nouveau-é.txt' --base foreign/new");
+        ASSERT_EQ(added.Status, 0) << added.Errors;
+        EXPECT_EQ(added.Errors, "");
+
+        const std::vector<std::string> after = entries(archive);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        size_t changed = 0;
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (i == first) continue;
+            if (after[i] != before[i] && ++changed <= 5)
+                ADD_FAILURE() << before[i] << " became " << after[i];
+        }
+        EXPECT_EQ(changed, 0u);
+        EXPECT_EQ(after[first].rfind(firstName + "|", 0), 0u) << after[first];
+        EXPECT_EQ(after[first].substr(after[first].rfind('|') + 1), hex("replacement"));
+        EXPECT_EQ(after.back().substr(0, after.back().find('|')), "nouveau-é.txt");
+        EXPECT_EQ(after.back().substr(after.back().rfind('|') + 1), hex("nouveau"));
+
+        auto unzip = RunCommand("unzip -tq " + ShellQuote(foreign + "/" + archive));
+        EXPECT_EQ(unzip.Status, 0) << unzip.Output.substr(0, 2000);
+        auto sevenZip = RunCommand("7zz t " + ShellQuote(foreign + "/" + archive));
+        EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output.substr(0, 2000);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/exception.h"
 #include "platform/testing/fault_file_system.h"
+#include "tests/support/scoped_current_folder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_prefix.h"
 
@@ -284,11 +285,42 @@ TEST_F(FileSystemTest, DrivesFreeSpaceLabelsAndRemovables) {
     EXPECT_FALSE(FileSystem().IsRemovableDrive("\\\\server\\share"));
 }
 
+// Free space is that of the file system holding the path: its nearest existing folder counts,
+// which may be another file system than the drive's root (procfs has no room at all).
+TEST_F(FileSystemTest, FreeSpaceIsMeasuredWhereThePathLies) {
+    FPrefix.MapDrive('Z', "/");
+    EXPECT_GT(DiskFree("Z:\\"), 0);
+    EXPECT_EQ(DiskFree("Z:\\proc\\"), 0);
+    EXPECT_EQ(DiskFree("Z:\\proc\\no\\such\\volume.z01"), 0);
+    EXPECT_GT(DiskFree("C:\\no\\such\\folder\\volume.z01"), 0);
+    FPrefix.MapDrive('C', FPrefix.Path() + "/gone");  // a drive whose folder is missing
+    EXPECT_EQ(DiskFree("C:\\x.zip"), -1);
+}
+
+// An empty name stands for no file: it must never reach the current folder, which is what it
+// resolves to.
+TEST_F(FileSystemTest, EmptyNamesAreNeitherRenamedNorDeleted) {
+    const std::string inside = FDrive + "/current";  // C:\current
+    testsupport::TScopedCurrentFolder current(inside);
+    WriteFile(FDrive + "/x.dat", "x");
+    EXPECT_FALSE(RenameFile("", "C:\\moved"));
+    EXPECT_FALSE(RenameFile("C:\\x.dat", ""));
+    EXPECT_FALSE(DeleteFile(""));
+    EXPECT_TRUE(fs::is_directory(inside));
+    EXPECT_FALSE(fs::exists(FDrive + "/moved"));
+    EXPECT_EQ(ReadFile(FDrive + "/x.dat"), "x");
+}
+
 TEST_F(FileSystemTest, FaultsCanBeInjected) {
     testing::TFaultFileSystem faults;
     TScopedFileSystem scope(faults);
     faults.SetDiskFree(65536);
     EXPECT_EQ(DiskFree("C:\\"), 65536);
+    faults.SetDiskFreeIn("C:\\mnt", 1000);
+    faults.SetDiskFreeIn("C:\\mnt\\inner", 2000);
+    EXPECT_EQ(DiskFree("c:\\MNT\\x.zip"), 1000);
+    EXPECT_EQ(DiskFree("C:\\mnt\\inner\\"), 2000);
+    EXPECT_EQ(DiskFree("C:\\mntx\\x.zip"), 65536);
 
     faults.FailWritesTo("*.z02", 10);
     auto volume = OpenFileStream("C:\\x.z02", fmCreate);

@@ -66,8 +66,18 @@ TEST(Streams, CopyAndLoad) {
     source.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
 
     TMemoryStream copy;
-    EXPECT_EQ(copy.CopyFrom(source, 0), static_cast<int64_t>(data.size()));
+    source.SetPosition(0);
+    EXPECT_EQ(copy.CopyFrom(source, source.Size()), static_cast<int64_t>(data.size()));
     EXPECT_EQ(std::string(copy.Bytes().begin(), copy.Bytes().end()), data);
+
+    // A count of 0 copies nothing, wherever the source stands.
+    for (int64_t at : {int64_t{0}, int64_t{10}, source.Size()}) {
+        source.SetPosition(at);
+        TMemoryStream none;
+        EXPECT_EQ(none.CopyFrom(source, 0), 0);
+        EXPECT_EQ(none.Size(), 0);
+        EXPECT_EQ(source.Position(), at);
+    }
 
     source.SetPosition(10);
     TMemoryStream part;

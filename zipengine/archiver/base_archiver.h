@@ -111,7 +111,8 @@ public:
 
     // Keep the archive in memory instead of in FileName. Switching an open archive to a file
     // saves it to FileName (native error 29 without one) and reopens it from there; switching
-    // to memory closes it and opens a new empty archive in memory.
+    // to memory closes it and opens a new empty archive in memory. An archive in memory has no
+    // volumes: opening one with a SpanningMode other than smNone raises native error 51.
     bool InMemory() const { return FInMemory; }
     void SetInMemory(bool value);
 
@@ -191,6 +192,12 @@ public:
     // Rebuild a damaged directory instead of failing while reading it (on by default).
     bool TryRepair() const { return FTryRepair; }
     void SetTryRepair(bool value) { FTryRepair = value; }
+    // Read only: the open archive's directory was rebuilt from its local headers by the recovery
+    // scan (it had no end record, or its central directory could not be read, while TryRepair
+    // was on) instead of being read. Such a directory may lack entries, comments and extra
+    // fields, and the first update writes it over the old one: a host that must not repair
+    // silently checks this after opening, or turns TryRepair off. False while nothing is open.
+    bool DirectoryRecovered() const;
     // The open archive's bytes (the open volume file, the archive file or a memory stream);
     // nullptr while there is none. Replaced whenever the volume changes, so callers never keep it.
     platform::TStream* ArchiveStream() const { return FArchiveStream; }
@@ -208,7 +215,8 @@ public:
     // tryOtherNaming: under spanning, fall back to the other naming when no file of the first
     // name exists.
     void MakeVolumeFileName(std::string& name, int32_t volumeNumber, bool tryOtherNaming) const;
-    // Bytes available to the caller on the drive of `name`; -1 when unknown (no room).
+    // Bytes available to the caller on the file system that holds the folder of `name`; -1 when
+    // unknown (no room).
     int64_t FreeDiskSpace(const std::string& name) const;
     // Frees the archive stream, then opens or creates `name` with OpenMode() as the new one.
     void OpenVolumeFile(const std::string& name);
@@ -333,6 +341,9 @@ protected:
         bool Cancel = false;
         double FileBytesDone = 0;
         double FileBytesTotal = 0;
+        // The highest overall progress reported: a file retried or skipped does not take the
+        // overall progress back.
+        double OverallProgress = 0;
         // Of the item being stored: 0 retry, 1 go on, 2 abort the pass.
         int PassState = 1;
         // Set when a copy's progress handler cancelled it.
@@ -364,6 +375,8 @@ protected:
     void OpenExistingArchive();
     // Raises native error 13 unless an archive is open.
     void CheckOpen() const;
+    // The open archive is new and has no directory yet (nothing but its stub, if any).
+    bool LacksDirectory() const;
 
     TZFPassState FPass;
     int32_t FUpdateCount = 0;

@@ -161,10 +161,10 @@ bool TZFBaseArchiver::CompressItemData(platform::TStream& source, platform::TStr
         if (FileProgressCancelled(item.SourceFileName, fileShare * 100, operation, ppProcess)) {
             break;
         }
-        const double overall = FPass.FilesTotal > 0
-                                   ? (fileShare + FPass.FilesDone) / FPass.FilesTotal * 100
-                                   : fileShare * 100;
-        if (OverallProgressCancelled(overall, operation, ppProcess)) break;
+        const double share =
+            FPass.FilesTotal > 0 ? (fileShare + FPass.FilesDone) / FPass.FilesTotal : fileShare;
+        FPass.OverallProgress = std::clamp(share * 100, FPass.OverallProgress, 100.0);
+        if (OverallProgressCancelled(FPass.OverallProgress, operation, ppProcess)) break;
 
         const int64_t length = std::min(blockSize, size - bytesRead);
         const bool last = length == size - bytesRead;

@@ -43,6 +43,9 @@ void TZFBaseArchiver::OpenArchive(uint16_t mode) {
                      SpanningMode() == smSpanning || IsRemovablePath(FileName());
     if (!reachable) throw EZFException::CreateFmt(neArchiveFileNotFound, this, {FileName()});
     if (mode != platform::fmCreate && InMemory()) throw EZFException(neInMemoryCreateOnly, this);
+    // Volumes of a memory stream have no names: the last one would be "renamed" from the empty
+    // name, which stands for the current folder.
+    if (InMemory() && SpanningMode() != smNone) throw EZFException(neMultiVolumeInMemory, this);
 
     CloseArchive();
     FExternalStream = false;
@@ -79,7 +82,7 @@ void TZFBaseArchiver::CloseArchive() {
     }
     try {
         ProcessUpdate();
-        if (ArchiveStream() != nullptr && ArchiveStream()->Size() == 0) FDirManager->WriteDirectory();
+        if (LacksDirectory()) FDirManager->WriteDirectory();
     } catch (const std::exception&) {
         // Closing never fails; a host that needs the commit's errors calls EndUpdate first.
     }
@@ -87,6 +90,15 @@ void TZFBaseArchiver::CloseArchive() {
     FUpdateCount = 0;
     FreeArchiveStream();
     FDirManager.reset();
+}
+
+bool TZFBaseArchiver::LacksDirectory() const {
+    // A new archive holds nothing but its stub until a directory is written.
+    return ArchiveStream() != nullptr && ArchiveStream()->Size() <= FDirManager->StubSize();
+}
+
+bool TZFBaseArchiver::DirectoryRecovered() const {
+    return FDirManager != nullptr && FDirManager->Recovered();
 }
 
 void TZFBaseArchiver::SetActive(bool value) {
@@ -166,7 +178,7 @@ void TZFBaseArchiver::SetInMemory(bool value) {
         if (FileName().empty()) throw EZFException(neBlankFileNameSave, this);
         // Commit first, as closing would, so that the file gets a complete archive.
         ProcessUpdate();
-        if (ArchiveStream()->Size() == 0) FDirManager->WriteDirectory();
+        if (LacksDirectory()) FDirManager->WriteDirectory();
         {
             auto file = platform::OpenFileStream(FileName(), platform::fmCreate);
             ArchiveStream()->SetPosition(0);
@@ -175,6 +187,7 @@ void TZFBaseArchiver::SetInMemory(bool value) {
         CloseArchive();
         FInMemory = false;
     } else {
+        if (SpanningMode() != smNone) throw EZFException(neMultiVolumeInMemory, this);
         CloseArchive();
         FInMemory = true;
     }

@@ -133,7 +133,9 @@ void TZFBaseArchiver::ProcessUpdate() {
             } while (FPass.PassState == 0);
             if (stopped()) break;
             if (stored) {
-                ++FPass.FilesDone;
+                // Only what FilesTotal counted: copies of unchanged entries would take the
+                // overall progress beyond 100.
+                if (working.ItemRef(i).Pending != 0) ++FPass.FilesDone;
                 ++i;
             } else if (working.ItemRef(i).EntryAction == poAdd) {
                 working.Delete(i);
@@ -227,9 +229,12 @@ void TZFBaseArchiver::CopyItemData(int index) {
     TZFDirArray& backup = FDirManager->BackupDirectory();
     TDirItem& item = working.ItemRef(index);
     bool renamed = item.Pending != 0 && item.EntryAction == poRename;
-    int found = -1;
-    if (!backup.FindName(renamed ? item.PreviousStoredName : item.StoredName, found)) {
-        throw EZFException(neBackupItemNotFound, this);
+    const std::string& oldName = renamed ? item.PreviousStoredName : item.StoredName;
+    // Unchanged entries keep their positions: the backup item at the same index is the entry's
+    // own, also among entries of the same name, which the name lookup cannot tell apart.
+    int found = index;
+    if (index >= backup.Count() || backup.ItemRef(index).StoredName != oldName) {
+        if (!backup.FindName(oldName, found)) throw EZFException(neBackupItemNotFound, this);
     }
     const TDirItem& old = backup.ItemRef(found);
     if (item.EntryAction == poUpdate) item = old;
@@ -239,7 +244,7 @@ void TZFBaseArchiver::CopyItemData(int index) {
     int64_t start = old.LocalHeaderOffset() - FPass.TruncationPoint;
     uint8_t headerBytes[kLocalFileHeaderSize];
     TLocalFileHeader local;
-    tail.SetPosition(start);
+    if (start >= 0) tail.SetPosition(start);
     if (start < 0 || tail.Read(headerBytes, kLocalFileHeaderSize) != kLocalFileHeaderSize ||
         !DecodeLocalFileHeader(headerBytes, local) || local.Signature != kLocalFileHeaderSignature) {
         throw EZFException(neDirectoryExceedsArchive, this);
@@ -260,7 +265,8 @@ void TZFBaseArchiver::CopyItemData(int index) {
     platform::TMemoryStream* buffer = FPass.VolumeBuffer.get();
     if (renamed) {
         int64_t extraStart = start + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength;
-        std::string name = EncodeStoredName(item.StoredName, Options().OEMFileNames());
+        std::string name = EncodeStoredName(
+            item.StoredName, Options().OEMFileNames() && (item.Header.Flags & kFlagUtf8) == 0);
         local.NameLength = static_cast<uint16_t>(name.size());
         auto bytes = EncodeLocalFileHeader(local);
         WriteToVolumes(bytes.data(), kLocalFileHeaderSize, CurrentVolume(),

@@ -62,18 +62,26 @@ public:
 
     // Finds the end record with `signature` whose comment ends exactly at the end of the
     // archive stream, searching backwards through its last 65,600 bytes; fills record, position
-    // and the archive comment. False when there is none.
+    // and the archive comment. False when there is none. When several records qualify (one
+    // quoted in another's comment), the earliest that describes a directory is taken.
     bool FindEndRecord(uint32_t signature, TEndOfCentralDir& record, int64_t& position);
     // Looks for the end record; true when it was found, or whatever was found while the
     // archiver's TryRepair is on.
     bool HasEndRecord();
     // Whether the last FindEndRecord found an end record.
     bool EndRecordFound() const { return FEndRecordFound; }
+    // The number of the disk that the end record found stands on: its own field, or, when that
+    // is marked 0xFFFF, the Zip64 locator's count of disks less 1 (0 without a locator).
+    int64_t ThisDiskNumber();
     // Reads the whole central directory (across volumes), or rebuilds it by the recovery scan
-    // when it is missing or damaged and TryRepair is on.
+    // when it is missing or damaged and TryRepair is on. Central headers are read until the
+    // directory's size is used up; a count that disagrees with them (other than by a multiple
+    // of 65,536 in an end record without Zip64 records) makes the directory damaged.
     void ReadDirectory();
     // Rebuilds the directory from the local headers found in the archive.
     void RecoverDirectory();
+    // The directory was rebuilt by the recovery scan rather than read (reset by ReadDirectory).
+    bool Recovered() const { return FRecovered; }
     // The position of the first occurrence of pattern at or after start, or -1; the stream's
     // position is kept.
     int64_t SearchForward(const std::string& pattern, int64_t start, int64_t chunkSize = 10000);
@@ -84,8 +92,23 @@ public:
     void WriteDirectory();
 
 private:
-    // Reads count central headers from start in volume startVolume on.
-    void ReadItems(int64_t count, int32_t lastVolume, int32_t startVolume, int64_t start);
+    // What reading the central headers found: how many, and the bytes they took.
+    struct TDirectoryWalk {
+        int64_t Items = 0;
+        int64_t Bytes = 0;
+    };
+    // Reads central headers from start in volume startVolume on, until `size` bytes are used up
+    // or the next bytes are not a central header.
+    TDirectoryWalk ReadItems(int64_t size, int32_t lastVolume, int32_t startVolume, int64_t start);
+    // Reads the extra fields of item (its Zip64 values among them) from stream.
+    void ReadExtraFields(platform::TStream& stream, TDirItem& item);
+    // Whether the end record at position describes a directory that can be there: its first
+    // central header (or a Zip64 locator) where the record says, an empty directory, or one on
+    // another volume.
+    bool LeadsToDirectory(const TEndOfCentralDir& record, int64_t position);
+    // Reads the Zip64 locator in front of the end record at endRecordPosition; true when it is
+    // one.
+    bool ReadZip64Locator(int64_t endRecordPosition, TZip64Locator& locator);
     void DetermineStubSize();
     void CorrectOffsets();
     // The directory could not be read: rebuild it, or fail when repairing is off.
@@ -107,6 +130,7 @@ private:
     int64_t FDirectoryStart = 0;
     bool FEndRecordFound = false;
     int64_t FEndRecordPosition = -1;
+    bool FRecovered = false;
 };
 
 }  // namespace zipengine

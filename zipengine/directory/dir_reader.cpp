@@ -86,19 +86,67 @@ bool TZFDirManager::FindEndRecord(uint32_t signature, TEndOfCentralDir& record, 
 
     // From the end backwards; a candidate needs its 22 bytes, and its comment must end exactly
     // at the end of the stream.
+    std::vector<int64_t> candidates;
     for (int64_t at = windowSize - static_cast<int64_t>(kEndOfCentralDirSize); at >= 0; --at) {
         if (GetU32(window.data() + at) != signature) continue;
         TEndOfCentralDir candidate;
         DecodeEndOfCentralDir(std::span(window).subspan(static_cast<size_t>(at)), candidate);
         int64_t commentBytes = windowSize - at - static_cast<int64_t>(kEndOfCentralDirSize);
-        if (candidate.CommentLength != commentBytes) continue;
-        record = candidate;
-        position = windowStart + at;
-        auto comment = window.begin() + at + static_cast<int64_t>(kEndOfCentralDirSize);
-        FArchiveComment.assign(comment, window.end());
-        return true;
+        if (candidate.CommentLength == commentBytes) candidates.push_back(at);
     }
-    return false;
+    if (candidates.empty()) return false;
+
+    // Several candidates: each later one lies inside the comment of every earlier one, so the
+    // earliest that describes a directory is the record and the others are comment text. When
+    // none does, the last in the file is taken, as with a single candidate.
+    int64_t chosen = candidates.front();
+    for (auto at = candidates.rbegin(); candidates.size() > 1 && at != candidates.rend(); ++at) {
+        TEndOfCentralDir candidate;
+        DecodeEndOfCentralDir(std::span(window).subspan(static_cast<size_t>(*at)), candidate);
+        if (LeadsToDirectory(candidate, windowStart + *at)) {
+            chosen = *at;
+            break;
+        }
+    }
+    DecodeEndOfCentralDir(std::span(window).subspan(static_cast<size_t>(chosen)), record);
+    position = windowStart + chosen;
+    auto comment = window.begin() + chosen + static_cast<int64_t>(kEndOfCentralDirSize);
+    FArchiveComment.assign(comment, window.end());
+    return true;
+}
+
+bool TZFDirManager::LeadsToDirectory(const TEndOfCentralDir& record, int64_t position) {
+    // A directory on another volume cannot be checked from here.
+    if (record.ThisDisk != record.DirectoryDisk) return true;
+    platform::TStream& stream = *FArchiver.ArchiveStream();
+    auto signatureAt = [&](int64_t at) {
+        uint8_t bytes[4];
+        if (at < 0 || at + 4 > position) return uint32_t{0};
+        stream.SetPosition(at);
+        return stream.Read(bytes, 4) == 4 ? GetU32(bytes) : uint32_t{0};
+    };
+    if (signatureAt(position - static_cast<int64_t>(kZip64LocatorSize)) == kZip64LocatorSignature)
+        return true;
+    if (record.DirectorySize == 0) return record.EntriesTotal == 0;
+    return signatureAt(position - int64_t{record.DirectorySize}) == kCentralHeaderSignature;
+}
+
+bool TZFDirManager::ReadZip64Locator(int64_t endRecordPosition, TZip64Locator& locator) {
+    if (endRecordPosition <= static_cast<int64_t>(kZip64LocatorSize)) return false;
+    platform::TStream& stream = *FArchiver.ArchiveStream();
+    uint8_t bytes[kZip64LocatorSize];
+    stream.SetPosition(endRecordPosition - static_cast<int64_t>(kZip64LocatorSize));
+    stream.ReadBuffer(bytes, kZip64LocatorSize);
+    DecodeZip64Locator(bytes, locator);
+    return locator.Signature == kZip64LocatorSignature;
+}
+
+int64_t TZFDirManager::ThisDiskNumber() {
+    if (FEndRecord.ThisDisk != kMarked16) return FEndRecord.ThisDisk;
+    // Marked: the Zip64 locator counts the disks (some writers mark the field of a single file).
+    TZip64Locator locator;
+    if (FEndRecordPosition < 0 || !ReadZip64Locator(FEndRecordPosition, locator)) return 0;
+    return std::max<int64_t>(locator.TotalDisks, 1) - 1;
 }
 
 bool TZFDirManager::HasEndRecord() {
@@ -118,6 +166,7 @@ void TZFDirManager::ReadDirectory() {
     Reset();
     FStubSize = 0;
     FZip64 = false;
+    FRecovered = false;
     int64_t position = -1;
     FEndRecordFound = FindEndRecord(kEndOfCentralDirSignature, FEndRecord, position);
     FEndRecordPosition = position;
@@ -127,17 +176,9 @@ void TZFDirManager::ReadDirectory() {
     }
     platform::TStream* stream = FArchiver.ArchiveStream();
 
-    if (position > static_cast<int64_t>(kZip64LocatorSize)) {
-        uint8_t bytes[kZip64LocatorSize];
-        stream->SetPosition(position - static_cast<int64_t>(kZip64LocatorSize));
-        stream->ReadBuffer(bytes, kZip64LocatorSize);
-        DecodeZip64Locator(bytes, FZip64Locator);
-        if (FZip64Locator.Signature == kZip64LocatorSignature) {
-            FZip64 = true;
-            position -= static_cast<int64_t>(kZip64LocatorSize);
-        }
-    }
+    FZip64 = ReadZip64Locator(position, FZip64Locator);
     if (FZip64) {
+        position -= static_cast<int64_t>(kZip64LocatorSize);
         uint64_t recordAt = FZip64Locator.Zip64Offset;
         bool inside = position > static_cast<int64_t>(kZip64EndOfCentralDirSize) &&
                       recordAt <= static_cast<uint64_t>(stream->Size() - static_cast<int64_t>(kZip64EndOfCentralDirSize));
@@ -152,41 +193,47 @@ void TZFDirManager::ReadDirectory() {
         }
         position -= static_cast<int64_t>(kZip64EndOfCentralDirSize);
     }
-    if (!FZip64 && FEndRecord.EntriesTotal == kMarked16) {
-        RecoverDirectory();
-        return;
-    }
 
     int64_t startVolume = FEndRecord.DirectoryDisk != kMarked16 ? FEndRecord.DirectoryDisk
                           : FZip64                              ? int64_t{FZip64EndRecord.DirectoryDisk}
                                                                 : 0;
-    int64_t lastVolume = FEndRecord.ThisDisk != kMarked16 ? FEndRecord.ThisDisk
-                         : FZip64                         ? int64_t{FZip64Locator.TotalDisks} - 1
-                                                          : 0;
+    int64_t lastVolume = ThisDiskNumber();
     const bool multiVolume = FArchiver.SpanningMode() != smNone && !CustomStream();
-    if (lastVolume < 0 || startVolume > lastVolume || lastVolume > std::numeric_limits<int32_t>::max()) {
+    if (startVolume > lastVolume || lastVolume > std::numeric_limits<int32_t>::max()) {
         Damaged(neDirectoryExceedsArchive);
         return;
     }
 
-    uint64_t count = FZip64 ? (FZip64EndRecord.EntriesTotal & 0xFFFFFFFFu) : FEndRecord.EntriesTotal;
+    // Writers without Zip64 records keep the count modulo 65,536: the directory's size tells
+    // where it ends, and the count must agree with what was read.
+    uint64_t count = FZip64 ? FZip64EndRecord.EntriesTotal : FEndRecord.EntriesTotal;
     uint64_t directorySize = FZip64 ? FZip64EndRecord.DirectorySize : FEndRecord.DirectorySize;
     uint64_t storedOffset = FZip64 ? FZip64EndRecord.DirectoryOffset : FEndRecord.DirectoryOffset;
     // In a single file the directory is found backwards from the end records, whatever the
     // stored offset says, which keeps archives with bytes in front of them readable.
-    bool fits = count * kCentralHeaderSize <= directorySize &&
-                (multiVolume ? storedOffset <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2)
+    bool fits = count <= directorySize / kCentralHeaderSize &&
+                (multiVolume ? storedOffset <=
+                                   static_cast<uint64_t>(std::numeric_limits<int64_t>::max() / 2)
                              : directorySize <= static_cast<uint64_t>(position));
     if (!fits) {
         Damaged(neDirectoryExceedsArchive);
         return;
     }
+    TDirectoryWalk walk;
     try {
-        ReadItems(static_cast<int64_t>(count), static_cast<int32_t>(lastVolume), static_cast<int32_t>(startVolume),
-                  multiVolume ? static_cast<int64_t>(storedOffset) : position - static_cast<int64_t>(directorySize));
+        walk = ReadItems(static_cast<int64_t>(directorySize), static_cast<int32_t>(lastVolume),
+                         static_cast<int32_t>(startVolume),
+                         multiVolume ? static_cast<int64_t>(storedOffset)
+                                     : position - static_cast<int64_t>(directorySize));
     } catch (const std::exception&) {
         if (!FArchiver.TryRepair()) throw;
         RecoverDirectory();
+        return;
+    }
+    const auto items = static_cast<uint64_t>(walk.Items);
+    bool countAgrees = FZip64 ? items == count : items % 0x10000 == count;
+    if (!countAgrees || walk.Bytes > static_cast<int64_t>(directorySize)) {
+        Damaged(neDirectoryExceedsArchive);
         return;
     }
 
@@ -201,7 +248,8 @@ void TZFDirManager::ReadDirectory() {
     CorrectOffsets();
 }
 
-void TZFDirManager::ReadItems(int64_t count, int32_t lastVolume, int32_t startVolume, int64_t start) {
+TZFDirManager::TDirectoryWalk TZFDirManager::ReadItems(int64_t size, int32_t lastVolume,
+                                                       int32_t startVolume, int64_t start) {
     const bool multiVolume = FArchiver.SpanningMode() != smNone && !CustomStream();
     TZFVolumeNumberInfo volume;
     volume.LastNumber = lastVolume;
@@ -231,38 +279,57 @@ void TZFDirManager::ReadItems(int64_t count, int32_t lastVolume, int32_t startVo
         }
     };
 
-    for (int64_t i = 0; i < count; ++i) {
-        if (multiVolume && stream->Size() - stream->Position() < static_cast<int64_t>(kCentralHeaderSize)) nextVolume();
-        if (i == 0) FDirectoryStart = stream->Position();
+    TDirectoryWalk walk;
+    const bool oemNames = FArchiver.Options().OEMFileNames();
+    while (walk.Bytes < size) {
+        if (stream->Size() - stream->Position() < static_cast<int64_t>(kCentralHeaderSize)) {
+            if (!multiVolume) break;  // what the size claims is not there: the count will tell
+            nextVolume();
+        }
+        const int64_t headerAt = stream->Position();
+        uint8_t bytes[kCentralHeaderSize];
+        stream->ReadBuffer(bytes, kCentralHeaderSize);
+        TCentralHeader header;
+        DecodeCentralHeader(bytes, header);
+        // Bytes behind the last header that are not one (a digital signature record, or damage
+        // that the count then tells apart) end the walk.
+        if (header.Signature != kCentralHeaderSignature) break;
+        if (walk.Items == 0) FDirectoryStart = headerAt;
         int index = FDirectory.Count();
         FDirectory.SetCount(index + 1);
         TDirItem& item = FDirectory.ItemRef(index);
-
-        uint8_t header[kCentralHeaderSize];
-        stream->ReadBuffer(header, kCentralHeaderSize);
-        DecodeCentralHeader(header, item.Header);
+        item.Header = header;
 
         std::string name(item.Header.NameLength, '\0');
         stream->ReadBuffer(name.data(), static_cast<int64_t>(name.size()));
-        FDirectory.Rename(index, DecodeStoredName(name, FArchiver.Options().OEMFileNames()));
+        FDirectory.Rename(index, DecodeStoredName(name, item.Header.Flags, oemNames));
 
-        if (item.Header.ExtraLength != 0) {
-            item.Zip64 = false;
-            std::vector<uint8_t> extra(item.Header.ExtraLength);
-            stream->ReadBuffer(extra.data(), static_cast<int64_t>(extra.size()));
-            item.ExtraFields = ParseExtraFields(extra);
-            for (const TExtraBlock& block : item.ExtraFields) {
-                if (block.HeaderId != kZip64ExtraId) continue;
-                TZip64Fields values = ParseZip64Field(block.Data, item.Header);
-                if (values.UncompressedSize) item.Zip64UncompressedSize = CheckedOffset(*values.UncompressedSize, FArchiver);
-                if (values.CompressedSize) item.Zip64CompressedSize = CheckedOffset(*values.CompressedSize, FArchiver);
-                if (values.LocalHeaderOffset) item.Zip64LocalHeaderOffset = CheckedOffset(*values.LocalHeaderOffset, FArchiver);
-                if (values.DiskNumberStart) item.Zip64DiskNumberStart = *values.DiskNumberStart;
-                item.Zip64 = true;
-            }
-        }
+        if (item.Header.ExtraLength != 0) ReadExtraFields(*stream, item);
         item.Comment.assign(item.Header.CommentLength, '\0');
         readAcross(reinterpret_cast<uint8_t*>(item.Comment.data()), item.Header.CommentLength);
+        ++walk.Items;
+        walk.Bytes += static_cast<int64_t>(kCentralHeaderSize) + item.Header.NameLength +
+                      item.Header.ExtraLength + item.Header.CommentLength;
+    }
+    return walk;
+}
+
+void TZFDirManager::ReadExtraFields(platform::TStream& stream, TDirItem& item) {
+    item.Zip64 = false;
+    std::vector<uint8_t> extra(item.Header.ExtraLength);
+    stream.ReadBuffer(extra.data(), static_cast<int64_t>(extra.size()));
+    item.ExtraFields = ParseExtraFields(extra);
+    for (const TExtraBlock& block : item.ExtraFields) {
+        if (block.HeaderId != kZip64ExtraId) continue;
+        TZip64Fields values = ParseZip64Field(block.Data, item.Header);
+        if (values.UncompressedSize)
+            item.Zip64UncompressedSize = CheckedOffset(*values.UncompressedSize, FArchiver);
+        if (values.CompressedSize)
+            item.Zip64CompressedSize = CheckedOffset(*values.CompressedSize, FArchiver);
+        if (values.LocalHeaderOffset)
+            item.Zip64LocalHeaderOffset = CheckedOffset(*values.LocalHeaderOffset, FArchiver);
+        if (values.DiskNumberStart) item.Zip64DiskNumberStart = *values.DiskNumberStart;
+        item.Zip64 = true;
     }
 }
 
@@ -277,6 +344,7 @@ int64_t TZFDirManager::SearchForward(const std::string& pattern, int64_t start, 
 void TZFDirManager::RecoverDirectory() {
     FDirectory.Clear();
     FDirectory.SetCount(0);
+    FRecovered = true;
     if (FArchiver.SpanningMode() != smNone) throw EZFException(neRepairMultiVolume, &FArchiver);
     platform::TStream& stream = *FArchiver.ArchiveStream();
     const int64_t size = stream.Size();
@@ -336,7 +404,7 @@ void TZFDirManager::RecoverDirectory() {
         if (local.NameLength != 0 && hit + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength <= size) {
             name.assign(local.NameLength, '\0');
             stream.ReadBuffer(name.data(), local.NameLength);
-            name = DecodeStoredName(name, oemNames);
+            name = DecodeStoredName(name, local.Flags, oemNames);
         }
         FDirectory.Rename(index, name);
 
@@ -360,7 +428,8 @@ void TZFDirManager::RecoverDirectory() {
 void TZFDirManager::DetermineStubSize() {
     platform::TStream& stream = *FArchiver.ArchiveStream();
     const int64_t size = stream.Size();
-    if (FEndRecord.EntriesTotal == 0 || FDirectory.Count() == 0) {
+    // (Not the end record's count: a count of 0 may stand for 65,536 entries.)
+    if (FDirectory.Count() == 0) {
         FStubSize = std::max<int64_t>(FEndRecordPosition, 0);
         return;
     }

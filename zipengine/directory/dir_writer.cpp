@@ -46,7 +46,7 @@ void TZFDirManager::CopyStub() {
     platform::TStream& archive = *FArchiver.ArchiveStream();
     archive.SetSize(0);
     archive.SetPosition(0);
-    archive.CopyFrom(*stub, 0);
+    archive.CopyFrom(*stub, stubSize);
     FStubSize = stubSize;
 }
 
@@ -70,7 +70,9 @@ void TZFDirManager::WriteDirectory() {
     try {
         for (int i = 0; i < FDirectory.Count(); ++i) {
             TDirItem& item = FDirectory.ItemRef(i);
-            std::string name = EncodeStoredName(item.StoredName, oemNames);
+            // A name read as UTF-8 goes back as UTF-8, under the flag it came with.
+            std::string name =
+                EncodeStoredName(item.StoredName, oemNames && (item.Header.Flags & kFlagUtf8) == 0);
             if (name.size() > kMarked16) throw EZFException::CreateFmt(neFileNameTooLong, &FArchiver, {item.StoredName});
             std::vector<uint8_t> extra = ExtraArea(item);
             std::string comment = item.Comment.substr(0, kMarked16);
@@ -138,7 +140,13 @@ void TZFDirManager::GiveLastVolumeItsName() {
     std::string finalName = FArchiver.FileName();
     FArchiver.MakeVolumeFileName(finalName, -1, false);
     std::string current = FArchiver.CurrentVolumeName();
-    if (platform::SameText(platform::ExpandFileName(current), platform::ExpandFileName(finalName))) return;
+    // A last volume that already carries FileName (the first volume of a self-extracting split
+    // archive, Setup.exe, when everything fitted into it) keeps it.
+    auto isCurrent = [&](const std::string& name) {
+        return platform::SameText(platform::ExpandFileName(current),
+                                  platform::ExpandFileName(name));
+    };
+    if (isCurrent(FArchiver.FileName()) || isCurrent(finalName)) return;
 
     FArchiver.FreeArchiveStream();
     // The rename replaces an old archive of that name in one step; if it fails, the new

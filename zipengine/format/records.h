@@ -40,6 +40,7 @@ constexpr uint16_t kVersionZip64 = 45;
 constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagsDirectory = 0x0002;  // the whole flag word of a directory entry
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
+constexpr uint16_t kFlagUtf8 = 0x0800;  // the name and comment are UTF-8
 
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;

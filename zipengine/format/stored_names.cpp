@@ -1,6 +1,7 @@
 #include "zipengine/format/stored_names.h"
 
 #include "platform/code_page.h"
+#include "zipengine/format/records.h"
 
 namespace zipengine {
 
@@ -10,9 +11,9 @@ std::string EncodeStoredName(const std::string& name, bool oemFileNames) {
     return bytes;
 }
 
-std::string DecodeStoredName(const std::string& bytes, bool oemFileNames) {
+std::string DecodeStoredName(const std::string& bytes, uint16_t flags, bool oemFileNames) {
     std::string name = bytes;
-    if (oemFileNames) platform::OemToChar(name);
+    if (oemFileNames && (flags & kFlagUtf8) == 0) platform::OemToChar(name);
     return name;
 }
 

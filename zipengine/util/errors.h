@@ -43,6 +43,7 @@ enum TZFNativeError : int {
     neStreamWrite = 46,              // the volume writer placed fewer bytes than given
     neStubExceedsVolume = 47,        // the SFX stub is larger than the first volume
     neNoEndRecord = 48,              // an archive without end record, TryRepair off
+    neMultiVolumeInMemory = 51,      // an archive in memory with a spanning mode
     neMultiVolumeModification = 52,  // AddFiles outside a transaction on a multi-volume archive
     neDirectoryExceedsArchive = 57,  // the entries' compressed sizes exceed the archive's size
     neCannotDeleteMovedFolder = 60,  // the source folder of a move stays (argument: its name)

@@ -1,4 +1,7 @@
 // Opening the volumes of an existing archive and working out which mode it was written in.
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/file_names.h"
 #include "platform/file_system.h"
 #include "platform/text.h"
@@ -81,7 +84,9 @@ void TZFBaseArchiver::DetectSpanningMode() {
         SetSpanningMode(IsRemovablePath(FileName()) ? smSpanning : smNone);
         return;
     }
-    const int thisDisk = FDirManager->EndRecord().ThisDisk;
+    // A field marked 0xFFFF defers to the Zip64 records.
+    const auto thisDisk =
+        static_cast<int32_t>(std::min<int64_t>(FDirManager->ThisDiskNumber(), INT32_MAX));
     if (thisDisk == 0) {
         SetSpanningMode(smNone);
         return;

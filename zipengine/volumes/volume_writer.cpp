@@ -37,7 +37,9 @@ int64_t ReadFully(platform::TStream& source, uint8_t* buffer, int64_t count) {
 }  // namespace
 
 int64_t TZFBaseArchiver::FreeDiskSpace(const std::string& name) const {
-    return platform::DiskFree(platform::ExtractFileDrive(name) + "\\");
+    // Measured where the volume goes: its folder may be another file system than the drive's
+    // root (a mount point below it).
+    return platform::DiskFree(platform::ExtractFilePath(platform::ExpandFileName(name)));
 }
 
 void TZFBaseArchiver::OpenVolumeFile(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,13 +18,14 @@
 #include "platform/stream.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/command.h"
+#include "tests/support/engine_sandbox.h"
+#include "tests/support/scoped_current_folder.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/records.h"
 #include "zipengine/util/errors.h"
-#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -738,6 +740,86 @@ TEST_F(LifecycleTest, InMemoryArchivesAndSwitching) {
     EXPECT_EQ(Zip.DirManager()->Directory().Count(), 0);
     Zip.CloseArchive();
     ReadBack(HostArchive(), expected);
+}
+
+// A new archive with a stub and no entries is closed as a valid archive: the stub, then the end
+// record, which gives the stub's length.
+TEST_F(LifecycleTest, ANewArchiveWithAStubAndNoEntriesGetsItsEndRecord) {
+    const std::string stub(5000, 'S');
+    Data("stub.bin", stub);
+    Zip.SetSFXStub("C:\\data\\stub.bin");
+    Zip.OpenArchive();
+    Zip.CloseArchive();
+    const std::string end = std::string("PK\x05\x06", 4) + std::string(12, '\0') +
+                            std::string("\x88\x13\0\0", 4) + std::string(2, '\0');  // offset 5000
+    EXPECT_TRUE(ArchiveBytes() == stub + end);
+
+    Zip.SetSFXStub("");
+    Zip.OpenArchive(platform::fmOpenRead | platform::fmShareDenyNone);
+    EXPECT_FALSE(Zip.DirectoryRecovered());
+    EXPECT_EQ(Zip.DirManager()->Directory().Count(), 0);
+    EXPECT_EQ(Zip.DirManager()->StubSize(), 5000);
+    Zip.CloseArchive();
+}
+
+// An archive in memory has no volumes, so it cannot have a spanning mode: native error 51, and
+// nothing happens to the files (the last volume of a memory stream would be renamed from the
+// empty name, that is from the current folder).
+TEST_F(LifecycleTest, AnArchiveInMemoryRefusesASpanningMode) {
+    const std::string current = Host + "/current";
+    testsupport::TScopedCurrentFolder inside(current);
+    Data("a.dat", RecordBytes(1000));
+    SetMasks({"a.dat"});
+    Zip.SetSpanningMode(smSplitting);
+    Zip.SetInMemory(true);
+    ExpectEngineError(neMultiVolumeInMemory, [&] { Zip.OpenArchive(); });
+    EXPECT_FALSE(Zip.Active());
+    Zip.CloseArchive();
+
+    // A split archive being written stays on its volumes.
+    Zip.SetInMemory(false);
+    Zip.OpenArchive();
+    ExpectEngineError(neMultiVolumeInMemory, [&] { Zip.SetInMemory(true); });
+    EXPECT_TRUE(Zip.Active());
+    EXPECT_FALSE(Zip.InMemory());
+    Zip.AddFiles();
+    Zip.CloseArchive();
+    EXPECT_TRUE(fs::is_directory(current));
+    ReadBack(HostArchive(), {{"a.dat", Host + "/data/a.dat"}});
+}
+
+// A self-extracting split archive is Setup.exe (stub and first volume), Setup.z02, ... and a
+// last volume Setup.zip; when everything fits into the first volume, Setup.exe is the whole
+// archive and keeps its name.
+TEST_F(LifecycleTest, ASelfExtractingSplitArchiveThatFitsOneVolumeKeepsItsName) {
+    Data("stub.bin", std::string(3000, 'S'));
+    struct TCase {
+        size_t DataSize;
+        std::set<std::string> Files;
+    };
+    for (const TCase& c :
+         {TCase{10'000, {"Setup.exe"}}, TCase{150'000, {"Setup.exe", "Setup.z02", "Setup.zip"}}}) {
+        SCOPED_TRACE(c.DataSize);
+        fs::remove_all(Host + "/out");
+        fs::create_directories(Host + "/out");
+        Data("a.dat", RandomBytes(c.DataSize, 5));
+        Zip.SetFileName("C:\\out\\Setup.exe");
+        Zip.SetSFXStub("C:\\data\\stub.bin");
+        Zip.SetSpanningMode(smSplitting);
+        Zip.SpanningOptions().SetAdvancedNaming(false);
+        Zip.SpanningOptions().SetVolumeSize(vsCustom);
+        Zip.SpanningOptions().SetCustomVolumeSize(65536);
+        SetMasks({"a.dat"});
+        Zip.OpenArchive();
+        Zip.AddFiles();
+        Zip.CloseArchive();
+        std::set<std::string> files;
+        for (const auto& entry : fs::directory_iterator(Host + "/out"))
+            files.insert(entry.path().filename().string());
+        EXPECT_EQ(files, c.Files);
+    }
+    auto test = RunCommand("7zz t " + ShellQuote(Host + "/out/Setup.zip"));
+    EXPECT_EQ(test.Status, 0) << test.Output;
 }
 
 }  // namespace

@@ -489,6 +489,9 @@ TEST_F(UpdateExistingTest, OffsetsThatPointNowhereAreRefused) {
         {"cut beyond the end", 1,
          [](const std::string& bytes) { return static_cast<uint32_t>(bytes.size() + 1000); },
          "b.dat"},
+        // Nothing lies behind the cut: the tail kept for the copies is empty, not the archive.
+        {"cut at the very end", 1,
+         [](const std::string& bytes) { return static_cast<uint32_t>(bytes.size()); }, "b.dat"},
         // The folder's record would fit in what follows (a central header), had it a local
         // header's signature.
         {"no local header where an unchanged entry should start", 2,
@@ -565,6 +568,127 @@ TEST_F(UpdateExistingTest, EntriesWithDataDescriptorsAreCopiedWithThem) {
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 1; i < 4; ++i) EXPECT_EQ(after[i], before[i]);
     ExpectReadersAccept();
+}
+
+// End records that misled the reader before: Zip64 records that give the disk numbers a plain
+// end record marks 0xFFFF (one file, not a set of volumes), and an end record quoted in the
+// archive comment. An added file goes behind the old entries, which 7-Zip tests whole.
+TEST_F(UpdateExistingTest, EndRecordsOfOtherWritersAreReadAsTheyMeantThem) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const std::vector<TCase> cases = {
+        {"disk numbers marked, given by the Zip64 records",
+         [&] {
+             Shell("zip -q -r -fz " + ShellQuote(HostArchive()) + " a.txt b.dat sub");
+             std::string bytes = ArchiveBytes();
+             bytes.replace(bytes.rfind("PK\x05\x06") + 4, 4, std::string(4, '\xFF'));
+             testsupport::WriteFile(HostArchive(), bytes);
+         }},
+        {"an end record quoted in the archive comment",
+         [&] {
+             Shell(
+                 "python3 -c \"import struct, zipfile\n"
+                 "with zipfile.ZipFile('../out/test.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                 "    for n in ('a.txt', 'b.dat', 'sub/', 'sub/c.txt'): z.write(n)\n"
+                 "    z.comment = b'quoted: ' + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0, 0, "
+                 "0, 0, 0)\"");
+         }},
+    };
+    Src("new.dat", RandomBytes(3000, 9));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(HostArchive());
+        c.Make();
+        SetMasks({"new.dat"});
+        Zip.OpenArchive();
+        EXPECT_EQ(Zip.SpanningMode(), smNone);
+        Zip.AddFiles();
+        Zip.CloseArchive();
+        auto test = RunCommand("7zz t " + ShellQuote(HostArchive()));
+        EXPECT_EQ(test.Status, 0) << test.Output;
+        auto listed =
+            RunCommand("7zz l -ba -slt " + ShellQuote(HostArchive()) + " | grep '^Path = '");
+        EXPECT_EQ(listed.Output,
+                  "Path = a.txt\nPath = b.dat\nPath = sub\nPath = sub/c.txt\nPath = new.dat\n");
+    }
+}
+
+// Entries of the same name are copied each with its own bytes: the backup item at the same
+// position is the entry's own, which a lookup by name cannot tell.
+TEST_F(UpdateExistingTest, UnchangedEntriesOfTheSameNameKeepTheirOwnData) {
+    Shell(
+        "python3 -W ignore -c \"import zipfile\n"
+        "with zipfile.ZipFile('../out/test.zip', 'w') as z:\n"
+        "    z.writestr(zipfile.ZipInfo('first.txt', (1990, 1, 1, 0, 0, 0)), 'old')\n"
+        "    z.writestr('same.txt', 'the first of two')\n"
+        "    z.writestr('same.txt', 'the second, longer than the first')\n"
+        "    z.writestr('last.txt', 'last')\"");
+    Src("first.txt", "replaced");
+    Zip.Options().SetOverwriteMode(omAlways);
+    SetMasks({"first.txt"});
+    Zip.OpenArchive();
+    Zip.AddFiles();
+    Zip.CloseArchive();
+    // zipfile checks each entry's CRC as it reads it.
+    auto read = RunCommand(
+        "python3 -c \"import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "for i in z.infolist(): print(i.filename, z.read(i).decode())\" " +
+        ShellQuote(HostArchive()));
+    EXPECT_EQ(read.Status, 0) << read.Output;
+    EXPECT_EQ(read.Output,
+              "first.txt replaced\nsame.txt the first of two\n"
+              "same.txt the second, longer than the first\nlast.txt last\n");
+    ExpectReadersAccept();
+}
+
+// Names flagged UTF-8 are found by the name a user gives (an added file replaces its entry)
+// and are written back as UTF-8 under their flag.
+TEST_F(UpdateExistingTest, NamesFlaggedUtf8AreFoundAndWrittenBackAsUtf8) {
+    Shell(
+        "python3 -c \"import zipfile\n"
+        "with zipfile.ZipFile('../out/test.zip', 'w') as z:\n"
+        "    z.writestr(zipfile.ZipInfo('café.txt', (1990, 1, 1, 0, 0, 0)), 'old coffee')\n"
+        "    z.writestr('naïve/Straße.txt', 'street')\"");
+    testsupport::WriteFile(Host + "/expected/street", "street");
+    const TExpectedFiles expected = {{"café.txt", Src("café.txt", "fresh coffee")},
+                                     {"naïve/Straße.txt", Host + "/expected/street"}};
+    Zip.Options().SetOverwriteMode(omAlways);
+    SetMasks({"café.txt"});
+    Zip.OpenArchive();
+    Zip.AddFiles();
+    EXPECT_EQ(Zip.DirManager()->Directory().Count(), 2);
+    Zip.CloseArchive();
+    Records(expected);
+    ExpectReadersAccept();
+}
+
+// The overall progress of a pass that stores some entries and copies others rises from 0 to
+// exactly 100 and never goes back.
+TEST_F(UpdateExistingTest, OverallProgressRisesToExactly100) {
+    MakeInfoZipArchive();
+    Src("a.txt", RandomBytes(3'000'000, 21));    // replaced: every entry behind it is copied
+    Src("new.dat", RandomBytes(3'000'000, 22));  // added behind the copies
+    std::vector<std::pair<double, TZFProgressPhase>> reported;
+    Zip.OnOverallProgress = [&](TComponent*, double progress, TZFProcessOperation,
+                                TZFProgressPhase phase,
+                                bool&) { reported.emplace_back(progress, phase); };
+    Zip.Options().SetOverwriteMode(omAlways);
+    Zip.SetCompressionMode(0);  // stored in blocks: several progress events per file
+    SetMasks({"a.txt", "new.dat"});
+    Zip.OpenArchive();
+    Zip.AddFiles();
+    Zip.CloseArchive();
+
+    ASSERT_GE(reported.size(), 4u);
+    EXPECT_EQ(reported.front(), std::make_pair(0.0, ppStart));
+    EXPECT_EQ(reported.back(), std::make_pair(100.0, ppEnd));
+    for (size_t i = 1; i < reported.size(); ++i) {
+        EXPECT_GE(reported[i].first, reported[i - 1].first) << i;
+        EXPECT_LE(reported[i].first, 100.0) << i;
+    }
 }
 
 }  // namespace

@@ -76,6 +76,27 @@ with open('python-stream.zip', 'wb') as raw:
         fill(z)
 )PY";
 
+// Writes argv[2] stored entries (the last with a comment, which only a directory read keeps)
+// into argv[1] as writers without Zip64 support do: one plain end record, whose counts are
+// argv[3], or the number of entries modulo 65,536 for "wrapped".
+constexpr const char* kManyEntriesScript = R"PY(
+import struct, sys, zlib
+path, count = sys.argv[1], int(sys.argv[2])
+local, central = bytearray(), bytearray()
+for i in range(count):
+    name = b'f%06d.txt' % i if i < count - 1 else b'last.txt'
+    data = b'entry %d' % i
+    comment = b'the last entry' if i == count - 1 else b''
+    crc, offset = zlib.crc32(data), len(local)
+    local += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, crc, len(data), len(data),
+                         len(name), 0) + name + data
+    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, crc, len(data),
+                           len(data), len(name), 0, len(comment), 0, 0, 0x20, offset) + name + comment
+n = count % 65536 if sys.argv[3] == 'wrapped' else int(sys.argv[3])
+end = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, n, n, len(central), len(local), 0)
+open(path, 'wb').write(local + central + end)
+)PY";
+
 class DirReaderTest : public ::testing::Test {
 protected:
     testsupport::TempWinePrefix Prefix;
@@ -184,6 +205,7 @@ TEST_F(DirReaderTest, ArchivesOfRealToolsOpenAsTheToolsDescribeThem) {
         EXPECT_EQ(Zip.SpanningMode(), smNone);
         EXPECT_EQ(Zip.DirManager()->StubSize(), 0);
         EXPECT_TRUE(Zip.DirManager()->EndRecordFound());
+        EXPECT_FALSE(Zip.DirectoryRecovered());
         if (c.More) c.More(*Zip.DirManager());
     }
 }
@@ -203,6 +225,7 @@ TEST_F(DirReaderTest, TheLongestCommentOpensAndOneMoreByteGoesToTheRecoveryScan)
     InSource("printf x >> comment.zip");
     Open("comment.zip");
     EXPECT_FALSE(Zip.DirManager()->EndRecordFound());
+    EXPECT_TRUE(Zip.DirectoryRecovered());
     EXPECT_EQ(OurNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(Zip.DirManager()->DirectoryStart(),
               static_cast<int64_t>(fs::file_size(Src("comment.zip"))));
@@ -349,6 +372,7 @@ TEST_F(DirReaderTest, ATruncatedArchiveIsRecoveredFromItsLocalHeaders) {
 
     Open("cut.zip");
     EXPECT_FALSE(Zip.DirManager()->EndRecordFound());
+    EXPECT_TRUE(Zip.DirectoryRecovered());
     // Names, sizes, CRCs, offsets, flags and methods as the whole archive had them.
     std::istringstream lines(original);
     std::string expected;
@@ -377,7 +401,7 @@ TEST_F(DirReaderTest, ATruncatedArchiveIsRecoveredFromItsLocalHeaders) {
 }
 
 // With repairing off, damage is reported instead of rebuilt over: with the engine's own errors,
-// or, for a directory that does not parse, with the error that parsing met.
+// or, for a header that does not parse, with the error that parsing met.
 TEST_F(DirReaderTest, WithoutRepairDamageIsReported) {
     InSource("zip -q -r info.zip a.txt b.dat sub");
     const std::string bytes = testsupport::ReadFile(Src("info.zip"));
@@ -385,6 +409,8 @@ TEST_F(DirReaderTest, WithoutRepairDamageIsReported) {
     std::string oversized = bytes;
     const size_t central = oversized.find("PK\x01\x02");
     oversized.replace(central + 20, 4, std::string("\x00\x00\x00\x40", 4));  // 1 GiB compressed
+    std::string longName = bytes;
+    longName.replace(bytes.rfind("PK\x01\x02") + 28, 2, std::string(2, '\xFF'));
     struct TCase {
         const char* Name;
         std::string Bytes;
@@ -393,8 +419,9 @@ TEST_F(DirReaderTest, WithoutRepairDamageIsReported) {
     for (const TCase& c :
          {TCase{"no end record", bytes.substr(0, end), neNoEndRecord},
           TCase{"sizes beyond the file", oversized, neDirectoryExceedsArchive},
-          TCase{"a directory that does not parse",
-                bytes.substr(0, central + 50) + bytes.substr(end), std::nullopt}}) {
+          TCase{"a directory cut short", bytes.substr(0, central + 50) + bytes.substr(end),
+                neDirectoryExceedsArchive},
+          TCase{"a name running past the end of the file", longName, std::nullopt}}) {
         SCOPED_TRACE(c.Name);
         testsupport::WriteFile(Src("damaged.zip"), c.Bytes);
         Zip.SetTryRepair(false);
@@ -498,6 +525,96 @@ TEST_F(DirReaderTest, HostileValuesGiveACleanErrorOrADirectory) {
             EXPECT_FALSE(Zip.Active());
         }
     }
+}
+
+// Writers without Zip64 records keep the entry count modulo 65,536: the directory is read to
+// the end its size gives, as the other readers do, and a count that disagrees otherwise is
+// damage, never a reason to stop early.
+TEST_F(DirReaderTest, ManyEntriesWithoutZip64RecordsAreReadToTheDirectorysEnd) {
+    testsupport::WriteFile(Src("many.py"), kManyEntriesScript);
+    for (int entries : {65535, 65536, 70000}) {
+        SCOPED_TRACE(entries);
+        InSource("python3 many.py many.zip " + std::to_string(entries) + " wrapped");
+        Open("many.zip");
+        EXPECT_FALSE(Zip.DirectoryRecovered());
+        EXPECT_EQ(Zip.DirManager()->Directory().Count(), entries);
+        EXPECT_EQ(Zip.DirManager()->StubSize(), 0);
+        // Compared whole, the last entry's comment included; not printed (70,000 lines).
+        EXPECT_TRUE(OurListing() == PythonListing(Src("many.zip")));
+    }
+
+    InSource("python3 many.py many.zip 70000 4465");
+    Zip.SetTryRepair(false);
+    try {
+        Open("many.zip");
+        ADD_FAILURE() << "opened with " << Zip.DirManager()->Directory().Count() << " entries";
+    } catch (const EZFException& e) {
+        EXPECT_EQ(e.NativeError(), neDirectoryExceedsArchive) << e.Message();
+    }
+    Zip.SetTryRepair(true);
+    Open("many.zip");
+    EXPECT_TRUE(Zip.DirectoryRecovered());
+    EXPECT_EQ(Zip.DirManager()->Directory().Count(), 70000);
+}
+
+// A name flagged UTF-8 (bit 11) is UTF-8 whichever tool wrote it, in a directory read or one
+// rebuilt from the local headers; an unflagged one stays OEM text (Info-ZIP's raw bytes).
+TEST_F(DirReaderTest, NamesFlaggedUtf8AreReadAsUtf8) {
+    testsupport::WriteFile(Src("café.txt"), "coffee");
+    InSource(
+        "python3 -c \"import zipfile; z = zipfile.ZipFile('python.zip', 'w'); "
+        "z.writestr('café.txt', 'coffee'); z.writestr('naïve/Straße.txt', 'x'); "
+        "z.writestr('plain.txt', 'y'); z.close()\"");
+    InSource("7zz a -tzip -bso0 -bsp0 7zip.zip café.txt a.txt");
+    InSource("zip -q info.zip café.txt a.txt");
+    for (const char* name : {"python.zip", "7zip.zip", "info.zip"}) {
+        SCOPED_TRACE(name);
+        Open(name);
+        EXPECT_EQ(OurListing(), PythonListing(Src(name)));
+    }
+    Open("python.zip");
+    EXPECT_EQ(OurNames(), (std::vector<std::string>{"café.txt", "naïve/Straße.txt", "plain.txt"}));
+
+    const std::string bytes = testsupport::ReadFile(Src("python.zip"));
+    testsupport::WriteFile(Src("cut.zip"), bytes.substr(0, bytes.find("PK\x01\x02")));
+    Open("cut.zip");
+    EXPECT_TRUE(Zip.DirectoryRecovered());
+    EXPECT_EQ(OurNames(), (std::vector<std::string>{"café.txt", "naïve/Straße.txt", "plain.txt"}));
+}
+
+// An end record quoted in the archive comment is comment text, whether the quote ends the
+// comment or more text follows it: the archive's own record is the one whose comment holds it,
+// and 7-Zip reads the archive the same way.
+TEST_F(DirReaderTest, AnEndRecordInsideTheArchiveCommentIsCommentText) {
+    for (const std::string tail : {"", "and more"}) {
+        SCOPED_TRACE("behind the quote: '" + tail + "'");
+        InSource(
+            "python3 -c \"import struct, zipfile; z = zipfile.ZipFile('quoted.zip', 'w'); "
+            "z.writestr('a.txt', 'alpha' * 50); z.writestr('b.txt', 'beta' * 40); "
+            "z.comment = b'quoted: ' + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0, 0, 0, 0, " +
+            std::to_string(tail.size()) + ") + b'" + tail + "'; z.close()\"");
+        Open("quoted.zip");
+        EXPECT_EQ(OurNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
+        const std::string& comment = Zip.DirManager()->ArchiveComment();
+        EXPECT_EQ(comment.substr(0, 8), "quoted: ");
+        EXPECT_EQ(comment.size(), 8 + 22 + tail.size());
+        EXPECT_EQ(Zip.DirManager()->StubSize(), 0);
+        auto sevenZip = RunCommand("7zz l -ba " + ShellQuote(Src("quoted.zip")));
+        EXPECT_NE(sevenZip.Output.find("b.txt"), std::string::npos) << sevenZip.Output;
+    }
+}
+
+// Some writers mark the disk numbers of a single file's plain end record 0xFFFF and give them in
+// the Zip64 records (disk 0 of 1): the archive is one file, not a set of volumes.
+TEST_F(DirReaderTest, DiskNumbersMarkedInThePlainEndRecordComeFromTheZip64Records) {
+    InSource("zip -q -fz info-zip64.zip a.txt b.dat");
+    std::string bytes = testsupport::ReadFile(Src("info-zip64.zip"));
+    bytes.replace(bytes.rfind("PK\x05\x06") + 4, 4, std::string(4, '\xFF'));
+    testsupport::WriteFile(Src("marked.zip"), bytes);
+    Open("marked.zip");
+    EXPECT_EQ(Zip.SpanningMode(), smNone);
+    EXPECT_EQ(Zip.DirManager()->ThisDiskNumber(), 0);
+    EXPECT_EQ(OurListing(), PythonListing(Src("marked.zip")));
 }
 
 }  // namespace

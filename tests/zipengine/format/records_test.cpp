@@ -195,9 +195,18 @@ TEST(DosTime, PacksAndUnpacks) {
 TEST(StoredNames, ConvertToTheOemCodePageAndBack) {
     std::string bytes = EncodeStoredName("Données/é.dat", true);
     EXPECT_EQ(bytes, "Donn\x82" "es/\x82.dat");  // CP437: é is 0x82, one byte
-    EXPECT_EQ(DecodeStoredName(bytes, true), "Données/é.dat");
+    EXPECT_EQ(DecodeStoredName(bytes, 0, true), "Données/é.dat");
     EXPECT_EQ(EncodeStoredName("Données", false), "Données");
-    EXPECT_EQ(DecodeStoredName("Donn\x82" "es", false), "Donn\x82" "es");
+    EXPECT_EQ(DecodeStoredName("Donn\x82" "es", 0, false), "Donn\x82" "es");
+}
+
+// A header flagged UTF-8 (bit 11) holds UTF-8 whatever the OEM setting says; the same bytes
+// without the flag are OEM text.
+TEST(StoredNames, NamesFlaggedUtf8AreTakenAsTheyAre) {
+    const std::string utf8 = "caf\xC3\xA9.txt";
+    EXPECT_EQ(DecodeStoredName(utf8, kFlagUtf8, true), "café.txt");
+    EXPECT_EQ(DecodeStoredName(utf8, kFlagUtf8 | kFlagDataDescriptor, false), "café.txt");
+    EXPECT_EQ(DecodeStoredName(utf8, 0, true), "caf├⌐.txt");
 }
 
 }  // namespace

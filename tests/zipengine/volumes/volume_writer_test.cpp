@@ -202,6 +202,41 @@ TEST(VolumeWriterTest, TooLittleFreeSpaceRaisesDiskFull) {
     }
 }
 
+// Free space is asked where the volume goes, which may be another file system than the drive's
+// root: a full folder meets the disk-full event, a full root does not matter.
+TEST(VolumeWriterTest, FreeSpaceIsMeasuredInTheVolumesFolder) {
+    struct Case {
+        const char* What;
+        int64_t RootFree;
+        int64_t FolderFree;
+        bool DiskFull;
+    };
+    const Case cases[] = {
+        {"the volume's folder is full", 100'000'000, 1000, true},
+        {"the drive's root is full", 1000, 100'000'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Harness h;
+        h.Faults.SetDiskFree(c.RootFree);
+        h.Faults.SetDiskFreeIn("C:\\out", c.FolderFree);
+        int diskFull = 0;
+        h.Archiver.OnDiskFull = [&](TComponent*, int32_t, const std::string&, bool& cancel) {
+            ++diskFull;
+            cancel = true;
+        };
+        const int error = NativeErrorOf([&] {
+            h.Archiver.CreateFirstVolume();
+            h.Write(Pattern(70000, 3), -1);
+        });
+        EXPECT_EQ(diskFull, c.DiskFull ? 1 : 0);
+        EXPECT_EQ(error, c.DiskFull ? neVolumeRequestCancelled : 0);
+        if (!c.DiskFull) {
+            EXPECT_EQ(h.VolumeSizes(), (std::vector<size_t>{65536, 70000 - 65536}));
+        }
+    }
+}
+
 TEST(VolumeWriterTest, SplittingOntoAFullDiskWithoutHandlerFailsWithoutPrompt) {
     Harness h;
     h.Faults.SetDiskFree(65536);

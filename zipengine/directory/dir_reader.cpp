@@ -244,7 +244,8 @@ void TZFDirManager::ReadItems(int64_t count, int32_t lastVolume, int32_t startVo
 
         std::string name(item.Header.NameLength, '\0');
         stream->ReadBuffer(name.data(), static_cast<int64_t>(name.size()));
-        FDirectory.Rename(index, DecodeStoredName(name, FArchiver.Options().OEMFileNames()));
+        FDirectory.Rename(index, StoredNameFromBytes(name, FArchiver.Options().OEMFileNames(),
+                                                     (item.Header.Flags & kFlagUtf8Name) != 0));
 
         if (item.Header.ExtraLength != 0) {
             item.Zip64 = false;
@@ -336,7 +337,7 @@ void TZFDirManager::RecoverDirectory() {
         if (local.NameLength != 0 && hit + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength <= size) {
             name.assign(local.NameLength, '\0');
             stream.ReadBuffer(name.data(), local.NameLength);
-            name = DecodeStoredName(name, oemNames);
+            name = StoredNameFromBytes(name, oemNames, (local.Flags & kFlagUtf8Name) != 0);
         }
         FDirectory.Rename(index, name);
 

@@ -70,10 +70,14 @@ void TZFDirManager::WriteDirectory() {
     try {
         for (int i = 0; i < FDirectory.Count(); ++i) {
             TDirItem& item = FDirectory.ItemRef(i);
-            std::string name = EncodeStoredName(item.StoredName, oemNames);
+            const TStoredNameBytes stored = StoredNameBytes(
+                item.StoredName, oemNames, (item.Header.Flags & kFlagUtf8Name) != 0);
+            const std::string& name = stored.Bytes;
             if (name.size() > kMarked16) throw EZFException::CreateFmt(neFileNameTooLong, &FArchiver, {item.StoredName});
             std::vector<uint8_t> extra = ExtraArea(item);
             std::string comment = item.Comment.substr(0, kMarked16);
+            item.Header.Flags = stored.Utf8 ? item.Header.Flags | kFlagUtf8Name
+                                            : item.Header.Flags & ~kFlagUtf8Name;
             item.Header.NameLength = static_cast<uint16_t>(name.size());
             item.Header.ExtraLength = static_cast<uint16_t>(extra.size());
             item.Header.CommentLength = static_cast<uint16_t>(comment.size());

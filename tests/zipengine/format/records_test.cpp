@@ -192,11 +192,46 @@ TEST(DosTime, PacksAndUnpacks) {
     EXPECT_NE(DosDateTimeOrNow(-1), -1);
 }
 
-TEST(StoredNames, ConvertToTheOemCodePageAndBack) {
-    std::string bytes = EncodeStoredName("Données/é.dat", true);
-    EXPECT_EQ(bytes, "Donn\x82" "es/\x82.dat");  // CP437: é is 0x82, one byte
-    EXPECT_EQ(DecodeStoredName(bytes, true), "Données/é.dat");
-    EXPECT_EQ(EncodeStoredName("Données", false), "Données");
+TEST(StoredNames, TheOemCodePageWhereItHoldsTheNameElseUtf8) {
+    struct TCase {
+        const char* Name;
+        bool Oem;
+        bool KeepUtf8;
+        std::string Bytes;
+        bool Utf8;
+    };
+    const TCase cases[] = {
+        {"Donn\xC3\xA9"
+         "es/\xC3\xA9.dat",
+         true, false,
+         "Donn\x82"
+         "es/\x82.dat",
+         false},  // CP437
+        {"plain:name?.txt", true, false, "plain:name?.txt", false},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", true, false, "\xE6\x97\xA5\xE6\x9C\xAC.txt", true},
+        {"\xE2\x82\xAC.txt", true, false, "\xE2\x82\xAC.txt", true},  // not "EUR.txt"
+        {"plain.txt", true, true, "plain.txt", true},                 // read with the mark
+        {"Donn\xC3\xA9"
+         "es",
+         false, false,
+         "Donn\xC3\xA9"
+         "es",
+         true},
+        {"plain.txt", false, false, "plain.txt", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TStoredNameBytes stored = StoredNameBytes(c.Name, c.Oem, c.KeepUtf8);
+        EXPECT_EQ(stored.Bytes, c.Bytes);
+        EXPECT_EQ(stored.Utf8, c.Utf8);
+        EXPECT_EQ(EncodeStoredName(c.Name, c.Oem), c.KeepUtf8 ? c.Name : c.Bytes);
+        EXPECT_EQ(StoredNameFromBytes(stored.Bytes, c.Oem, stored.Utf8), c.Name);
+    }
+    EXPECT_EQ(DecodeStoredName("Donn\x82"
+                               "es",
+                               true),
+              "Donn\xC3\xA9"
+              "es");
     EXPECT_EQ(DecodeStoredName("Donn\x82" "es", false), "Donn\x82" "es");
 }
 

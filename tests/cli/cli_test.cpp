@@ -41,12 +41,16 @@ print(json.dumps({'cd_offset': z.start_dir, 'comment': z.comment.decode('latin-1
 )PY";
 
 // Runs a command with its standard error on a terminal (a pseudo-terminal) and standard input on
-// /dev/null: argv[1] receives standard output, argv[2] what the terminal received.
+// /dev/null, or on the terminal too when argv[3] (what the user types) is not empty: argv[1]
+// receives standard output, argv[2] what the terminal received.
 constexpr const char* kOnTerminalScript = R"PY(
 import os, pty, subprocess, sys
 master, slave = pty.openpty()
+typed = sys.argv[3].encode()
 with open(sys.argv[1], 'wb') as out:
-    process = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=out, stderr=slave)
+    process = subprocess.Popen(sys.argv[4:], stdin=slave if typed else subprocess.DEVNULL,
+                               stdout=out, stderr=slave)
+os.write(master, typed)
 os.close(slave)
 received = b''
 while True:
@@ -137,14 +141,15 @@ protected:
     }
 
     // Runs the tool in the work folder with its standard error on a terminal; Errors holds what
-    // the terminal received.
-    TSeparateResult ToolOnTerminal(const std::string& arguments) {
+    // the terminal received. With `typed`, standard input is the terminal, where it is typed.
+    TSeparateResult ToolOnTerminal(const std::string& arguments, const std::string& typed = "") {
         const std::string script = Prefix.Path() + "/on_terminal.py";
         const std::string out = Prefix.Path() + "/stdout", screen = Prefix.Path() + "/screen";
         testsupport::WriteFile(script, kOnTerminalScript);
-        auto [status, ignored] = RunCommand(
-            "cd " + ShellQuote(Work) + " && python3 " + ShellQuote(script) + " " + ShellQuote(out) +
-            " " + ShellQuote(screen) + " " + ShellQuote(ZIPENGINE_TOOL) + " " + arguments);
+        auto [status, ignored] =
+            RunCommand("cd " + ShellQuote(Work) + " && python3 " + ShellQuote(script) + " " +
+                       ShellQuote(out) + " " + ShellQuote(screen) + " " + ShellQuote(typed) + " " +
+                       ShellQuote(ZIPENGINE_TOOL) + " " + arguments);
         return {status, testsupport::ReadFile(out), testsupport::ReadFile(screen)};
     }
 
@@ -487,6 +492,15 @@ TEST_F(CliTest, PromptsAndMessagesOnATerminalStartTheirOwnLines) {
     EXPECT_EQ(lineStarting(failure), 1) << screen;
     EXPECT_EQ(screen.find("Z:\\"), std::string::npos) << screen;
     EXPECT_FALSE(fs::exists(Work + "/out.zip"));  // a new archive of an aborted job goes
+
+    // The user goes on without it: the archive holds the rest, and the status tells.
+    auto ignored = ToolOnTerminal("add out.zip '*' --base data --no-recurse", "i\n");
+    EXPECT_EQ(ignored.Status, 1);
+    EXPECT_NE(ignored.Errors.find("zipengine: 1 file was left out of " + Work + "/out.zip"),
+              std::string::npos)
+        << ignored.Errors;
+    EXPECT_EQ(Names(Describe("out.zip")),
+              (std::set<std::string>{"a.txt", "b.dat", "empty.txt", "noise.bin", "skip.log"}));
 }
 
 // --exclude and --store take one mask each, as often as given, with or without "=", and leave

@@ -463,6 +463,16 @@ TEST_F(CollectorTest, ArchiveNeverCollectsItsOwnFileOrVolumes) {
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Arc.z04", "data.dat", "Other.z01"}));
 }
 
+// Only the archive's own file is left out, not another host file whose name differs in case,
+// also when the archive's name stands among the exclusions (as AddFiles puts it there).
+TEST_F(CollectorTest, AFileNamedLikeTheArchiveInAnotherCaseIsCollected) {
+    Make({"D/data.dat", "D/Arc.zip", "D/ARC.ZIP"});
+    Zip.SetBaseDir("C:\\D");
+    Zip.SetFileName("C:\\D\\Arc.zip");
+    Collect(TStringList{"*.*"}, kFilesOnly, false, TStringList{"C:\\D\\Arc.zip"});
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"ARC.ZIP", "data.dat"}));
+}
+
 TEST_F(CollectorTest, HostHandlersShapeTheItems) {
     Make({"D/a.dat", "D/b.dat", "D/c.dat", "D/d.dat"});
     Zip.SetBaseDir("C:\\D");

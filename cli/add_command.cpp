@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/host_paths.h"
@@ -15,6 +17,7 @@
 #include "platform/file_system.h"
 #include "platform/gui.h"
 #include "zipengine/archiver/base_archiver.h"
+#include "zipengine/directory/dir_manager.h"
 #include "zipengine/util/errors.h"
 
 namespace zipengine::cli {
@@ -39,6 +42,11 @@ void Configure(DEduReded& zip, const TAddOptions& options, TReporter& reporter) 
     zip.SetTryRepair(options.Repair);
     zip.Options().SetStorePath(storePaths.at(options.StorePath));
     zip.Options().SetRecurse(options.Recurse);
+    // Without recursion no folder is entered, also none that a mask such as "*" selects.
+    if (!options.Recurse) {
+        zip.Options().SetSearchAttr(zip.Options().SearchAttr() &
+                                    ~static_cast<int32_t>(platform::faDirectory));
+    }
     zip.SpanningOptions().SetAdvancedNaming(options.AdvancedNaming);
     if (options.Split) {
         zip.SetSpanningMode(smSplitting);
@@ -79,6 +87,91 @@ int PrepareSplitSet(const std::string& archive, const TAddOptions& options, TRep
     return kDone;
 }
 
+// The base folder must be one: searching a missing folder would find nothing.
+int CheckBaseFolder(const DEduReded& zip, const TAddOptions& options, TReporter& reporter) {
+    if (options.BaseDir.empty() || platform::DirectoryExists(zip.BaseDir())) return kDone;
+    const bool exists = platform::FileExists(zip.BaseDir());
+    reporter.Error("--base " + options.BaseDir +
+                   (exists ? " is not a folder" : ": no such folder"));
+    return kBadArguments;
+}
+
+// Names each mask that selected nothing, as the user gave it; answers how many there were.
+int ReportUnmatchedMasks(const DEduReded& zip, const TAddOptions& options, TReporter& reporter) {
+    int unmatched = 0;
+    for (const std::string& engineMask : zip.UnmatchedMasks()) {
+        std::string shown = engineMask;
+        for (const std::string& mask : options.Masks) {
+            if (ToEngineMask(mask) == engineMask) shown = mask;
+        }
+        reporter.Error(shown + ": no file matches");
+        ++unmatched;
+    }
+    return unmatched;
+}
+
+// A new archive that got nothing, or whose job failed, is not left behind: neither its file
+// nor any volume written so far (none of their names existed before, see PrepareSplitSet).
+void RemoveNewArchive(DEduReded& zip) {
+    std::vector<std::string> names = {zip.CurrentVolumeName(), zip.FileName()};
+    if (zip.SpanningMode() != smNone) {
+        for (int32_t number = 0; number <= zip.CurrentVolume().Number; ++number) {
+            std::string volume = zip.FileName();
+            zip.MakeVolumeFileName(volume, number, false);
+            names.push_back(volume);
+        }
+    }
+    zip.CancelUpdate();
+    zip.CloseArchive();
+    for (const std::string& name : names) {
+        if (!name.empty() && platform::FileExists(name)) platform::DeleteFile(name);
+    }
+}
+
+// Opens the archive, adds in one transaction, closes; answers the exit status. leftOut counts
+// the files that the user chose to go on without.
+int AddToArchive(DEduReded& zip, const TAddOptions& options, TReporter& reporter,
+                 const int& leftOut) {
+    const bool isNew = !platform::FileExists(zip.FileName());
+    zip.OpenArchive();
+    if (zip.DirectoryRecovered()) {
+        reporter.Warning(options.Archive +
+                         " has no readable central directory: it is rebuilt from the local "
+                         "headers and written anew");
+    }
+    try {
+        zip.BeginUpdate();
+        zip.AddFiles();
+        const int unmatched = ReportUnmatchedMasks(zip, options, reporter);
+        if (isNew && zip.DirManager()->Directory().Count() == 0) {
+            reporter.Error("nothing to add, so " + reporter.HostName(zip.FileName()) +
+                           " was not made");
+            RemoveNewArchive(zip);
+            return kEngineFailed;
+        }
+        zip.EndUpdate();
+        if (isNew && zip.DirManager()->Directory().Count() == 0) {
+            reporter.Error("no file could be added, so " + reporter.HostName(zip.FileName()) +
+                           " was not made");
+            RemoveNewArchive(zip);
+            return kEngineFailed;
+        }
+        zip.CloseArchive();
+        if (leftOut > 0) {
+            reporter.Error(std::to_string(leftOut) + (leftOut == 1 ? " file was" : " files were") +
+                           " left out of " + reporter.HostName(zip.FileName()));
+        }
+        return unmatched > 0 || leftOut > 0 ? kEngineFailed : kDone;
+    } catch (...) {
+        if (isNew) {
+            RemoveNewArchive(zip);
+        } else {
+            zip.CancelUpdate();
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 int RunAdd(const TAddOptions& options) {
@@ -89,23 +182,26 @@ int RunAdd(const TAddOptions& options) {
     DEduReded zip(nullptr);
     try {
         Configure(zip, options, reporter);
+        if (int status = CheckBaseFolder(zip, options, reporter); status != kDone) return status;
         if (options.Split) {
             if (int status = PrepareSplitSet(zip.FileName(), options, reporter); status != kDone) {
                 return status;
             }
         }
         AttachPrompts(zip, reporter);
+        int leftOut = 0;
+        zip.OnProcessFileFailure = [&leftOut, ask = zip.OnProcessFileFailure](
+                                       platform::TComponent* sender, const std::string& fileName,
+                                       TZFProcessOperation operation, int32_t nativeError,
+                                       int32_t errorCode, const std::string& errorMessage,
+                                       TZFAction& action) {
+            ask(sender, fileName, operation, nativeError, errorCode, errorMessage, action);
+            if (action == fxaIgnore) ++leftOut;
+        };
         progress.Attach(zip);
-        zip.OpenArchive();
-        if (zip.DirectoryRecovered()) {
-            reporter.Warning(options.Archive +
-                             " has no readable central directory: it is rebuilt from the local "
-                             "headers and written anew");
-        }
-        zip.AddFiles();
-        zip.CloseArchive();
+        const int status = AddToArchive(zip, options, reporter, leftOut);
         progress.Finish();
-        return kDone;
+        return status;
     } catch (const EZFException& e) {
         // The engine's message begins with the component's name, the tool's own.
         reporter.EngineError(e.Message());

@@ -11,7 +11,9 @@ namespace zipengine::cli {
 std::string ToWindowsName(const std::string& hostPath);
 
 // A mask as the engine takes it: an absolute host path ("/data/*.dat") becomes a Windows name;
-// a relative one ("*.dat", "sub/*.cfg") stays relative to the base folder.
+// a relative one ("*.dat", "sub/*.cfg") stays relative to the base folder. Characters of host
+// names that Windows cannot hold ("a:b.txt") take their Windows form; "*" and "?" stay
+// wildcards.
 std::string ToEngineMask(const std::string& mask);
 
 }  // namespace zipengine::cli

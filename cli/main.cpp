@@ -92,7 +92,11 @@ CLI::App* DefineAdd(CLI::App& app, TAddArguments& add) {
         ->type_name("ARCHIVE")
         ->required();
     command
-        ->add_option("masks", add.Options.Masks, "Files to add: names or wildcard masks (* and ?)")
+        ->add_option("masks", add.Options.Masks,
+                     "Files to add: names or wildcard masks (* and ?). A mask without a folder "
+                     "(notes.txt, *.txt) matches in the base folder and in every folder below "
+                     "it (with --no-recurse in the base folder only); one with a folder and no "
+                     "wildcard (./notes.txt, sub/notes.txt) names that one file")
         ->type_name("MASK")
         ->required();
     command
@@ -110,7 +114,9 @@ CLI::App* DefineAdd(CLI::App& app, TAddArguments& add) {
                   "Leave out files matching MASK (repeatable)");
     AddMaskOption(*command, "--store", add.Options.Stores,
                   "Store files matching MASK without compression (repeatable)");
-    command->add_flag("--no-recurse", add.NoRecurse, "Do not descend into subfolders");
+    command->add_flag("--no-recurse", add.NoRecurse,
+                      "Add only the files of the base folder (or of a mask's own folder): no "
+                      "subfolders, also none that a mask such as * matches");
     command->add_option("--store-path", add.Options.StorePath, "Path stored with each file")
         ->check(CLI::IsMember({"none", "relative", "full", "drive"}));
     command->add_option("--zip64", add.Options.Zip64, "Zip64 extensions for large archives")
@@ -128,7 +134,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.set_version_flag("--version", "zipengine 1.0 (engine 2.72)");
     app.footer(
-        "Exit status: 0 done, 1 the engine failed, 2 bad arguments or a refusal.\n"
+        "Exit status: 0 done, 1 the engine failed or a file or mask was left out, 2 bad "
+        "arguments or a refusal.\n"
         "Run 'zipengine add --help' or 'zipengine list --help' for the options of a command.");
 
     TAddArguments add;

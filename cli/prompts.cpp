@@ -39,10 +39,14 @@ TZFAction AskAboutFailure(TReporter& reporter, int32_t nativeError,
     // The user has already said no to a volume; asking again would only repeat it.
     if (nativeError == neVolumeRequestCancelled) return fxaAbort;
     const std::string message = reporter.InHostTerms(errorMessage);
-    TModalResult answer = nativeError == neFileNameTooLong
-                              ? Confirm(message, {mbAbort, mbIgnore})
-                              : Confirm(platform::Format(PromptTexts().SProcessingError, {message}),
-                                        {mbAbort, mbRetry, mbIgnore});
+    // Trying again cannot change a name; a folder that cannot be read has nothing to do with
+    // a full disk.
+    const bool retryHelps = nativeError != neFileNameTooLong && nativeError != neStoredNameTaken;
+    const bool plain = !retryHelps || nativeError == neCannotListFolder;
+    const std::string text =
+        plain ? message : platform::Format(PromptTexts().SProcessingError, {message});
+    TModalResult answer = retryHelps ? Confirm(text, {mbAbort, mbRetry, mbIgnore})
+                                     : Confirm(text, {mbAbort, mbIgnore});
     switch (answer) {
         case TModalResult::mrRetry:
             return fxaRetry;

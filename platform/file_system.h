@@ -2,11 +2,14 @@
 // the system goes through the one TFileSystem in force, so that tests can put a double in its
 // place (see testing/fault_file_system.h):
 //
-//     if (platform::FileExists("C:\\Data\\TlyData.z01")) platform::DeleteFile("C:\\Data\\TlyData.z01");
-//     for (const platform::TSearchRec& found : platform::FindFiles("C:\\Data\\*.dat", platform::faAnyFile)) ...
+//     if (platform::FileExists("C:\\Data\\TlyData.z01"))
+//     platform::DeleteFile("C:\\Data\\TlyData.z01"); for (const platform::TSearchRec& found :
+//     platform::FindFiles("C:\\Data\\*.dat", platform::faAnyFile)) ...
 //
-// Names are found without regard to letter case; a new file takes the case of an existing file
-// of the same name. Network paths (\\server\share) have no mapping and behave as missing.
+// Names are found without regard to letter case, the exact name first; a new file takes the case
+// of an existing file of the same name. Host names that Windows cannot hold appear in the
+// reversible form of host_names.h. Paths through symbolic links work like any other path.
+// Network paths (\\server\share) have no mapping and behave as missing.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,8 @@ constexpr uint32_t faVolumeID = 0x08;
 constexpr uint32_t faDirectory = 0x10;
 constexpr uint32_t faArchive = 0x20;
 constexpr uint32_t faAnyFile = 0x3F;
+// Only in listings: the folder entry is a symbolic link (a reparse point, as Windows says).
+constexpr uint32_t faSymLink = 0x400;
 
 // One entry found by FindFiles.
 struct TSearchRec {
@@ -34,6 +39,23 @@ struct TSearchRec {
     uint32_t Attr = 0;
     int32_t Time = -1;  // last write as a DOS date-time, -1 when it has none
     int64_t Size = 0;
+};
+
+// What a listing found, and what it could not look at.
+struct TFolderListing {
+    std::vector<TSearchRec> Entries;
+    // The folder is there but could not be read: its entries are unknown.
+    bool Unreadable = false;
+    // Names matching the pattern whose entries could not be examined: a link whose target is
+    // missing or out of reach, an entry that the folder's permissions hide.
+    std::vector<std::string> Unexamined;
+};
+
+// What tells two names of one file apart from two files: the device and the file's number on it.
+struct TFileIdentity {
+    uint64_t Device = 0;
+    uint64_t Index = 0;
+    bool operator==(const TFileIdentity&) const = default;
 };
 
 class TFileSystem {
@@ -54,15 +76,21 @@ public:
     virtual int32_t FileGetAttr(const std::string& name) = 0;
     // Applies faReadOnly (set or cleared); the other bits have no host meaning.
     virtual bool FileSetAttr(const std::string& name, uint32_t attr) = 0;
-    // The last-write time of a file as a DOS date-time (time in the low word), in local time;
-    // -1 for a folder, a missing file or a time outside 1980..2107.
+    // The last-write time of a file or folder as a DOS date-time (time in the low word), in
+    // local time, a time outside 1980..2107 clamped to that range; -1 when nothing is there.
     virtual int32_t FileAge(const std::string& name) = 0;
     // The entries of the pattern's folder whose names match its last component ("*" and "?",
     // without regard to case; "*.*" matches every name), sorted without regard to case. Entries
     // with faHidden, faSysFile or faDirectory are left out unless attr asks for them; "." and
-    // ".." are never listed, nor names that Windows cannot hold, nor FIFOs, devices and sockets.
-    // A folder reached through a symbolic link below a drive's root lists nothing.
-    virtual std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) = 0;
+    // ".." are never listed, nor FIFOs, devices and sockets. A link to a file is that file; a
+    // link to a folder is that folder, with faSymLink. A missing folder lists nothing.
+    virtual TFolderListing ListFolder(const std::string& pattern, uint32_t attr) = 0;
+    // The entries of ListFolder alone.
+    std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) {
+        return ListFolder(pattern, attr).Entries;
+    }
+    // The identity of the file or folder that name reaches (through links), or nothing.
+    virtual std::optional<TFileIdentity> FileIdentity(const std::string& name) = 0;
     // Opens a file with a file mode (stream.h); raises EFOpenError or EFCreateError.
     virtual std::unique_ptr<TFileStream> OpenFile(const std::string& name, uint16_t mode) = 0;
     // Creates a new empty file prefix + unique characters + ".tmp" in folder (mode 0600) and
@@ -129,8 +157,9 @@ inline int64_t DiskFree(const std::string& path) { return FileSystem().DiskFree(
 // The full path of name read in the current folder ("." and ".." resolved).
 std::string ExpandFileName(const std::string& name);
 
-// The current local date and time as a DOS date-time.
+// A time as a local DOS date-time, clamped to 1980-01-01 00:00:00 .. 2107-12-31 23:59:58.
 int32_t DateTimeToFileDate(int64_t unixSeconds);
+// The current local date and time as a DOS date-time.
 int32_t CurrentFileDate();
 
 }  // namespace platform

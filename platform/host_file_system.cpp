@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/host_file_stream.h"
+#include "platform/host_names.h"
 #include "platform/registry.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
@@ -26,22 +27,7 @@ namespace platform {
 
 namespace {
 
-// Where a Windows name lands on the host.
-struct TResolved {
-    std::string Host;
-    bool ThroughFolderLink = false;  // a component below the drive root is a link to a folder
-};
-
-bool IsWindowsName(const std::string& name) {
-    for (unsigned char c : name) {
-        if (c < 0x20 || std::string_view("\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The entry of folder whose name equals component without regard to case, if any.
+// The entry of folder whose host name equals component without regard to case, if any.
 std::optional<std::string> FindCaseInsensitive(const std::string& folder, const std::string& component) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
@@ -62,47 +48,42 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::vector<std::string> Components(const std::string& path) {
+// The host names of the components of a Windows path.
+std::vector<std::string> HostComponents(const std::string& path) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('\\', start);
         if (end == std::string::npos) end = path.size();
-        if (end > start) parts.push_back(path.substr(start, end - start));
+        if (end > start) parts.push_back(HostFormOfWindowsName(path.substr(start, end - start)));
         start = end + 1;
     }
     return parts;
 }
 
-bool IsLink(const std::string& hostPath) {
-    struct stat st {};
-    return lstat(hostPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-std::optional<TResolved> Resolve(const std::string& windowsName, const std::string& currentDir) {
+// Where a Windows name lands on the host: each component under its exact name when that exists,
+// else under a name that differs only in case.
+std::optional<std::string> Resolve(const std::string& windowsName, const std::string& currentDir) {
     std::string full = ExpandFileNameIn(windowsName, currentDir);
     std::string drive = ExtractFileDrive(full);
     if (drive.size() != 2) return std::nullopt;  // network paths have no mapping
-    std::optional<std::string> root = DriveHostRoot(drive[0]);
-    if (!root) return std::nullopt;
+    std::optional<std::string> host = DriveHostRoot(drive[0]);
+    if (!host) return std::nullopt;
 
-    TResolved resolved{*root, false};
-    std::vector<std::string> parts = Components(full.substr(2));
     bool lookUp = true;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string candidate = JoinHost(resolved.Host, parts[i]);
+    for (const std::string& part : HostComponents(full.substr(2))) {
+        std::string candidate = JoinHost(*host, part);
         struct stat st {};
         if (lookUp && lstat(candidate.c_str(), &st) != 0) {
-            if (auto match = FindCaseInsensitive(resolved.Host, parts[i])) {
-                candidate = JoinHost(resolved.Host, *match);
+            if (auto match = FindCaseInsensitive(*host, part)) {
+                candidate = JoinHost(*host, *match);
             } else {
                 lookUp = false;  // nothing below a missing component exists either
             }
         }
-        if (lookUp && i + 1 < parts.size() && IsLink(candidate)) resolved.ThroughFolderLink = true;
-        resolved.Host = std::move(candidate);
+        host = std::move(candidate);
     }
-    return resolved;
+    return host;
 }
 
 uint32_t AttributesOf(const struct stat& st, const std::string& name) {
@@ -176,39 +157,44 @@ public:
 
     int32_t FileAge(const std::string& name) override {
         struct stat st {};
-        if (!StatOf(name, st) || !S_ISREG(st.st_mode)) return -1;
+        if (!StatOf(name, st) || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return -1;
         return DateTimeToFileDate(st.st_mtim.tv_sec);
     }
 
-    std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) override {
-        std::vector<TSearchRec> found;
+    TFolderListing ListFolder(const std::string& pattern, uint32_t attr) override {
+        TFolderListing listing;
         std::string folder = ExtractFilePath(pattern);
         std::string mask = ExtractFileName(pattern);
-        std::string full = ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder));
-        auto resolved = Resolve(full, CurrentDir());
-        // Links to folders below a drive's root are listed but never descended into.
-        bool isRoot = full.size() <= 2;
-        if (!resolved || resolved->ThroughFolderLink || (!isRoot && IsLink(resolved->Host))) return found;
-        DIR* dir = opendir(resolved->Host.c_str());
-        if (dir == nullptr) return found;
-        const uint32_t excludable = faHidden | faSysFile | faVolumeID | faDirectory;
+        auto host =
+            HostOf(ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder)));
+        if (!host) return listing;
+        DIR* dir = opendir(host->c_str());
+        if (dir == nullptr) {
+            // A missing folder holds nothing; one that is there but cannot be read says so.
+            listing.Unreadable = errno != ENOENT && errno != ENOTDIR;
+            return listing;
+        }
         while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name == "." || name == ".." || !IsWindowsName(name) || !MatchesSearchPattern(name, mask)) continue;
-            struct stat st {};
-            std::string host = JoinHost(resolved->Host, name);
-            if (stat(host.c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) continue;
-            uint32_t entryAttr = AttributesOf(st, name);
-            if ((entryAttr & ~attr & excludable) != 0) continue;
-            found.push_back({name, entryAttr, DateTimeToFileDate(st.st_mtim.tv_sec),
-                             S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size)});
+            std::string hostName = entry->d_name;
+            if (hostName == "." || hostName == "..") continue;
+            std::string name = WindowsFormOfHostName(hostName);
+            if (!MatchesSearchPattern(name, mask)) continue;
+            AddEntry(JoinHost(*host, hostName), name, attr, listing);
         }
         closedir(dir);
-        std::sort(found.begin(), found.end(), [](const TSearchRec& a, const TSearchRec& b) {
-            int order = AnsiCompareText(a.Name, b.Name);
-            return order != 0 ? order < 0 : a.Name < b.Name;
-        });
-        return found;
+        std::sort(listing.Entries.begin(), listing.Entries.end(),
+                  [](const TSearchRec& a, const TSearchRec& b) {
+                      int order = AnsiCompareText(a.Name, b.Name);
+                      return order != 0 ? order < 0 : a.Name < b.Name;
+                  });
+        std::sort(listing.Unexamined.begin(), listing.Unexamined.end());
+        return listing;
+    }
+
+    std::optional<TFileIdentity> FileIdentity(const std::string& name) override {
+        struct stat st {};
+        if (!StatOf(name, st)) return std::nullopt;
+        return TFileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     }
 
     std::unique_ptr<TFileStream> OpenFile(const std::string& name, uint16_t mode) override {
@@ -321,16 +307,36 @@ public:
         auto drive = DriveHolding(canonical);
         if (!drive) return std::nullopt;
         std::string rest = drive->HostRoot == "/" ? canonical : canonical.substr(drive->HostRoot.size());
-        std::string name = std::string{drive->Letter, ':'} + SlashesToBackslashes(rest);
+        std::string name = std::string{drive->Letter, ':'} + WindowsFormOfHostPath(rest);
         if (name.size() == 2) name += '\\';
         return ExpandFileNameIn(name, name);
     }
 
 private:
     std::optional<std::string> HostOf(const std::string& name) {
-        auto resolved = Resolve(name, CurrentDir());
-        if (!resolved) return std::nullopt;
-        return resolved->Host;
+        return Resolve(name, CurrentDir());
+    }
+
+    // Adds the entry `name` (host path `host`) to the listing when attr lets it in.
+    static void AddEntry(const std::string& host, const std::string& name, uint32_t attr,
+                         TFolderListing& listing) {
+        const uint32_t excludable = faHidden | faSysFile | faVolumeID | faDirectory;
+        struct stat st {};
+        struct stat link {};
+        const bool isLink = lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        if (stat(host.c_str(), &st) != 0) {
+            // Gone since the folder was read: nothing to tell. Otherwise it is there unseen.
+            bool gone = !isLink && errno == ENOENT;
+            bool hidden = name[0] == '.' && (attr & faHidden) == 0;
+            if (!gone && !hidden) listing.Unexamined.push_back(name);
+            return;
+        }
+        if (!(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return;
+        uint32_t entryAttr = AttributesOf(st, name);
+        if ((entryAttr & ~attr & excludable) != 0) return;
+        if (isLink && S_ISDIR(st.st_mode)) entryAttr |= faSymLink;
+        listing.Entries.push_back({name, entryAttr, DateTimeToFileDate(st.st_mtim.tv_sec),
+                                   S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size)});
     }
 
     bool StatOf(const std::string& name, struct stat& st) {
@@ -349,6 +355,19 @@ private:
     static std::string SlashesToBackslashes(std::string path) {
         std::replace(path.begin(), path.end(), '/', '\\');
         return path;
+    }
+
+    // A host path below a drive's root ("/a:b/c") in Windows form ("\\a\uF03Ab\\c").
+    static std::string WindowsFormOfHostPath(const std::string& rest) {
+        std::string name;
+        size_t start = 0;
+        while (start < rest.size()) {
+            size_t end = rest.find('/', start);
+            if (end == std::string::npos) end = rest.size();
+            if (end > start) name += "\\" + WindowsFormOfHostName(rest.substr(start, end - start));
+            start = end + 1;
+        }
+        return name;
     }
 
     // The canonical form of a path whose last components may not exist yet.

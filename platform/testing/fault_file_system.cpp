@@ -53,6 +53,7 @@ void TFaultFileSystem::Reset() {
     FOpenFailures.clear();
     FDeleteFailures.clear();
     FRenameFailures.clear();
+    FListingFailures.clear();
     FReadHook = nullptr;
 }
 
@@ -87,6 +88,20 @@ std::unique_ptr<TFileStream> TFaultFileSystem::OpenFile(const std::string& name,
         throw EFOpenError(Format("Cannot open file \"%s\". Access is denied", {name}));
     }
     return std::make_unique<TFaultStream>(*this, FInner.OpenFile(name, mode));
+}
+
+TFolderListing TFaultFileSystem::ListFolder(const std::string& pattern, uint32_t attr) {
+    const std::string folder = ExcludeTrailingPathDelimiter(ExtractFilePath(pattern));
+    for (const std::string& failing : FListingFailures) {
+        if (SameText(
+                ExpandFileNameIn(folder, FInner.CurrentDir()),
+                ExcludeTrailingPathDelimiter(ExpandFileNameIn(failing, FInner.CurrentDir())))) {
+            TFolderListing listing;
+            listing.Unreadable = true;
+            return listing;
+        }
+    }
+    return FInner.ListFolder(pattern, attr);
 }
 
 bool TFaultFileSystem::Matches(const std::string& name, const std::string& pattern) {

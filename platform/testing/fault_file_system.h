@@ -1,6 +1,6 @@
 // A file system for tests that passes every call to another one (the host's by default) and
 // can make chosen operations fail: a full disk, a write that fails half way, a file that cannot
-// be opened, a file that changes while it is read.
+// be opened, a file that changes while it is read, a folder that cannot be read.
 //
 //     platform::testing::TFaultFileSystem faults;
 //     platform::TScopedFileSystem scope(faults);
@@ -41,6 +41,9 @@ public:
     // DeleteFile / RenameFile of a matching name (the old name) answers false.
     void FailDelete(const std::string& pattern) { FDeleteFailures.insert(pattern); }
     void FailRename(const std::string& pattern) { FRenameFailures.insert(pattern); }
+    // Listing a folder whose name (a whole Windows name) matches cannot read it, as a folder
+    // that the user may not read: nothing is listed and the listing says it is unreadable.
+    void FailListing(const std::string& folder) { FListingFailures.insert(folder); }
     // Called before every read from a stream opened through this object, with the stream's
     // file name and position; the hook may change the file under the reader.
     void SetReadHook(std::function<void(const std::string& fileName, int64_t position)> hook) {
@@ -61,8 +64,9 @@ public:
     int32_t FileGetAttr(const std::string& name) override { return FInner.FileGetAttr(name); }
     bool FileSetAttr(const std::string& name, uint32_t attr) override { return FInner.FileSetAttr(name, attr); }
     int32_t FileAge(const std::string& name) override { return FInner.FileAge(name); }
-    std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) override {
-        return FInner.FindFiles(pattern, attr);
+    TFolderListing ListFolder(const std::string& pattern, uint32_t attr) override;
+    std::optional<TFileIdentity> FileIdentity(const std::string& name) override {
+        return FInner.FileIdentity(name);
     }
     std::unique_ptr<TFileStream> OpenFile(const std::string& name, uint16_t mode) override;
     std::string CreateTempFile(const std::string& folder, const std::string& prefix) override {
@@ -99,6 +103,7 @@ private:
     std::set<std::string> FOpenFailures;
     std::set<std::string> FDeleteFailures;
     std::set<std::string> FRenameFailures;
+    std::set<std::string> FListingFailures;
     std::function<void(const std::string&, int64_t)> FReadHook;
     int FOpenStreams = 0;
 };

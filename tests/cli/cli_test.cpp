@@ -1,6 +1,7 @@
 // The command-line tool as a user runs it on a real folder, its archives checked by Python's
 // zipfile, Info-ZIP and 7-Zip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+#include "platform/stream.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/test_data.h"
@@ -82,12 +85,16 @@ print(json.dumps({'cd_offset': z.start_dir, 'comment': z.comment.decode('latin-1
 )PY";
 
 // Runs a command with its standard error on a terminal (a pseudo-terminal) and standard input on
-// /dev/null: argv[1] receives standard output, argv[2] what the terminal received.
+// /dev/null, or on the terminal too when argv[3] (what the user types) is not empty: argv[1]
+// receives standard output, argv[2] what the terminal received.
 constexpr const char* kOnTerminalScript = R"PY(
 import os, pty, subprocess, sys
 master, slave = pty.openpty()
+typed = sys.argv[3].encode()
 with open(sys.argv[1], 'wb') as out:
-    process = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=out, stderr=slave)
+    process = subprocess.Popen(sys.argv[4:], stdin=slave if typed else subprocess.DEVNULL,
+                               stdout=out, stderr=slave)
+os.write(master, typed)
 os.close(slave)
 received = b''
 while True:
@@ -178,14 +185,15 @@ protected:
     }
 
     // Runs the tool in the work folder with its standard error on a terminal; Errors holds what
-    // the terminal received.
-    TSeparateResult ToolOnTerminal(const std::string& arguments) {
+    // the terminal received. With `typed`, standard input is the terminal, where it is typed.
+    TSeparateResult ToolOnTerminal(const std::string& arguments, const std::string& typed = "") {
         const std::string script = Prefix.Path() + "/on_terminal.py";
         const std::string out = Prefix.Path() + "/stdout", screen = Prefix.Path() + "/screen";
         testsupport::WriteFile(script, kOnTerminalScript);
-        auto [status, ignored] = RunCommand(
-            "cd " + ShellQuote(Work) + " && python3 " + ShellQuote(script) + " " + ShellQuote(out) +
-            " " + ShellQuote(screen) + " " + ShellQuote(ZIPENGINE_TOOL) + " " + arguments);
+        auto [status, ignored] =
+            RunCommand("cd " + ShellQuote(Work) + " && python3 " + ShellQuote(script) + " " +
+                       ShellQuote(out) + " " + ShellQuote(screen) + " " + ShellQuote(typed) + " " +
+                       ShellQuote(ZIPENGINE_TOOL) + " " + arguments);
         return {status, testsupport::ReadFile(out), testsupport::ReadFile(screen)};
     }
 
@@ -510,9 +518,11 @@ TEST_F(CliTest, AMissingVolumeIsNamedOnStandardError) {
 // On a terminal the progress line names files by their host paths, and a question or a message
 // never runs on from it: each starts a line of its own, also naming the host file.
 TEST_F(CliTest, PromptsAndMessagesOnATerminalStartTheirOwnLines) {
-    const std::string longFolder = "data/" + std::string(150, 'd');
-    const std::string longFile = longFolder + "/" + std::string(120, 'f') + ".txt";
-    testsupport::WriteFile(Work + "/" + longFile, "too long a path for the archive");
+    // Held by another opener that shares it with nobody: it cannot be read for the archive.
+    testsupport::WriteFile(Work + "/data/locked.txt", "in use");
+    auto holder =
+        platform::OpenFileStream(*platform::FileSystem().WindowsPath(Work + "/data/locked.txt"),
+                                 platform::fmOpenRead | platform::fmShareExclusive);
     auto [status, output, screen] = ToolOnTerminal("add out.zip '*' --base data");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(output, "");
@@ -523,11 +533,20 @@ TEST_F(CliTest, PromptsAndMessagesOnATerminalStartTheirOwnLines) {
         return std::count_if(lines.begin(), lines.end(),
                              [&](const std::string& line) { return line.rfind(start, 0) == 0; });
     };
-    const std::string hostName = "\"" + Work + "/" + longFile + "\"";
-    EXPECT_EQ(lineStarting("[Confirm] zipengine: File name is too long:"), 1) << screen;
-    EXPECT_EQ(lineStarting("zipengine: File name is too long:"), 1) << screen;
-    EXPECT_EQ(lineStarting(hostName), 2) << screen;
+    const std::string failure = "zipengine: Cannot open file \"" + Work + "/data/locked.txt\"";
+    EXPECT_EQ(lineStarting("[Confirm] " + failure), 1) << screen;
+    EXPECT_EQ(lineStarting(failure), 1) << screen;
     EXPECT_EQ(screen.find("Z:\\"), std::string::npos) << screen;
+    EXPECT_FALSE(fs::exists(Work + "/out.zip"));  // a new archive of an aborted job goes
+
+    // The user goes on without it: the archive holds the rest, and the status tells.
+    auto ignored = ToolOnTerminal("add out.zip '*' --base data --no-recurse", "i\n");
+    EXPECT_EQ(ignored.Status, 1);
+    EXPECT_NE(ignored.Errors.find("zipengine: 1 file was left out of " + Work + "/out.zip"),
+              std::string::npos)
+        << ignored.Errors;
+    EXPECT_EQ(Names(Describe("out.zip")),
+              (std::set<std::string>{"a.txt", "b.dat", "empty.txt", "noise.bin", "skip.log"}));
 }
 
 // --exclude and --store take one mask each, as often as given, with or without "=", and leave
@@ -736,6 +755,190 @@ TEST_F(CliTest, ArchivesOfOtherToolsRoundTripThroughAdd) {
         auto sevenZip = RunCommand("7zz t " + ShellQuote(foreign + "/" + archive));
         EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output.substr(0, 2000);
     }
+}
+
+// Every host file gets a name of its own, and the readers of other tools take it back: names
+// beyond the OEM code page, characters Windows refuses, names that differ only in case, a
+// trailing dot, a path longer than Windows allows, a folder reached through a link.
+TEST_F(CliTest, EveryHostFileKeepsItsNameAndPeersReadItBack) {
+    const std::string deep = std::string(140, 'd') + "/" + std::string(140, 'e') + "/deep.txt";
+    const std::vector<std::string> hostNames = {"\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                                                "\xE4\xB8\xAD\xE5\x9B\xBD.txt",
+                                                "\xED\x95\x9C\xEA\xB5\xAD.txt",
+                                                "colon:name.txt",
+                                                "what?.txt",
+                                                "pipe|.txt",
+                                                "UPPER.txt",
+                                                "upper.txt",
+                                                "trail.",
+                                                deep};
+    for (const std::string& name : hostNames) testsupport::WriteFile(Work + "/names/" + name, name);
+    testsupport::WriteFile(Work + "/names/back\\slash.txt", "back\\slash.txt");
+    testsupport::WriteFile(Work + "/elsewhere/far.txt", "linked/far.txt");
+    fs::create_directory_symlink(Work + "/elsewhere", Work + "/names/linked");
+
+    auto [status, output, errors] = ToolApart("add out.zip '*' --base names");
+    ASSERT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors, "");
+
+    // Stored name -> content; a "\" keeps the private-use form that a folder cannot be read into.
+    std::map<std::string, std::string> expected;
+    for (const std::string& name : hostNames) expected[name] = name;
+    expected["back\uF05Cslash.txt"] = "back\\slash.txt";
+    expected["linked/far.txt"] = "linked/far.txt";
+    testsupport::WriteFile(Work + "/contents.py",
+                           "import json, sys, zipfile\n"
+                           "z = zipfile.ZipFile(sys.argv[1])\n"
+                           "assert z.testzip() is None\n"
+                           "print(json.dumps({i.filename: z.read(i).decode('utf-8', 'replace')\n"
+                           "                  for i in z.infolist() if not i.is_dir()}))\n");
+    auto python = RunCommand("cd " + ShellQuote(Work) + " && python3 contents.py out.zip");
+    ASSERT_EQ(python.Status, 0) << python.Output;
+    using TContents = std::map<std::string, std::string>;
+    EXPECT_EQ(json::parse(python.Output).get<TContents>(), expected);
+
+    auto test = RunCommand("unzip -t " + ShellQuote(Work + "/out.zip"));
+    EXPECT_EQ(test.Status, 0) << test.Output;
+    std::set<std::string> files;
+    for (const auto& [name, content] : expected) files.insert(name);
+    auto readLines = [](const std::string& text, const std::string& prefix) {
+        std::set<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(prefix, 0) == 0 && line.back() != '/')
+                lines.insert(line.substr(prefix.size()));
+        }
+        return lines;
+    };
+    auto unzip = RunCommand("unzip -Z1 " + ShellQuote(Work + "/out.zip"));
+    EXPECT_EQ(readLines(unzip.Output, ""), files) << unzip.Output;
+    auto sevenZip = RunCommand("7zz l -slt -ba " + ShellQuote(Work + "/out.zip"));
+    std::set<std::string> sevenFiles;
+    for (const std::string& path : readLines(sevenZip.Output, "Path = ")) {
+        if (files.count(path) != 0 || !fs::is_directory(Work + "/names/" + path))
+            sevenFiles.insert(path);
+    }
+    EXPECT_EQ(sevenFiles, files) << sevenZip.Output;
+
+    // Read back and written again by an update, every name stays as it was.
+    ASSERT_EQ(Tool("add out.zip a.txt --base data").Status, 0);
+    expected["a.txt"] = "alpha\n";
+    python = RunCommand("cd " + ShellQuote(Work) + " && python3 contents.py out.zip");
+    ASSERT_EQ(python.Status, 0) << python.Output;
+    EXPECT_EQ(json::parse(python.Output).get<TContents>(), expected);
+    std::set<std::string> listed;
+    for (const std::string& name : Names(ListJson("out.zip"))) {
+        if (name.back() != '/') listed.insert(name);
+    }
+    files.insert("a.txt");
+    EXPECT_EQ(listed, files);
+}
+
+// Nothing to do is no success: a base that is no folder, masks that match nothing and a missing
+// file are named, and a new archive of nothing is not made.
+TEST_F(CliTest, WhatMatchesNothingIsNamedAndAnArchiveOfNothingIsNotMade) {
+    ASSERT_EQ(Tool("add kept.zip a.txt --base data").Status, 0);
+    const std::string kept = testsupport::ReadFile(Work + "/kept.zip");
+    struct TCase {
+        const char* Arguments;
+        int Status;
+        std::string Errors;
+        const char* Archive;  // what the command leaves; nullptr: no out.zip
+    };
+    const std::string notMade = "zipengine: nothing to add, so " + Work + "/out.zip was not made\n";
+    const TCase cases[] = {
+        {"add out.zip a.txt --base missing", 2, "zipengine: --base missing: no such folder\n",
+         nullptr},
+        {"add out.zip a.txt --base data/a.txt", 2, "zipengine: --base data/a.txt is not a folder\n",
+         nullptr},
+        {"add out.zip nope.txt '*.xyz' --base data", 1,
+         "zipengine: nope.txt: no file matches\nzipengine: *.xyz: no file matches\n" + notMade,
+         nullptr},
+        {"add out.zip '*.log' --exclude '*.log' --base data", 1, notMade, nullptr},
+        {"add out.zip a.txt nope.txt --base data", 1, "zipengine: nope.txt: no file matches\n",
+         "out.zip"},
+        {"add kept.zip nope.txt --base data", 1, "zipengine: nope.txt: no file matches\n",
+         "kept.zip"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        fs::remove(Work + "/out.zip");
+        auto [status, output, errors] = ToolApart(c.Arguments);
+        EXPECT_EQ(status, c.Status);
+        EXPECT_EQ(errors, c.Errors);
+        EXPECT_EQ(fs::exists(Work + "/out.zip"),
+                  c.Archive != nullptr && c.Archive == std::string("out.zip"));
+        if (c.Archive != nullptr && c.Archive == std::string("out.zip")) {
+            EXPECT_EQ(Names(Describe("out.zip")), (std::set<std::string>{"a.txt"}));
+        }
+        EXPECT_EQ(testsupport::ReadFile(Work + "/kept.zip"), kept);
+    }
+}
+
+// --no-recurse enters no folder, also none that "*" matches; a mask without a folder matches at
+// every depth otherwise, and one with a folder and no wildcard names one file.
+TEST_F(CliTest, NoRecurseIsHonouredAndMasksMatchAsDocumented) {
+    testsupport::WriteFile(Work + "/data/sub/a.txt", "a below");
+    testsupport::WriteFile(Work + "/data/sub/deeper/d.txt", "d");
+    struct TCase {
+        const char* Arguments;
+        std::set<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {"'*' --no-recurse", {"a.txt", "b.dat", "empty.txt", "noise.bin", "skip.log"}},
+        {"a.txt", {"a.txt", "sub/a.txt"}},
+        {"a.txt --no-recurse", {"a.txt"}},
+        {"./a.txt", {"a.txt"}},
+        {"sub/a.txt", {"sub/a.txt"}},
+        {"'sub/*.txt'", {"sub/a.txt", "sub/c.txt", "sub/deeper/d.txt"}},
+        {"'sub/*.txt' --no-recurse", {"sub/a.txt", "sub/c.txt"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        fs::remove(Work + "/out.zip");
+        auto added = Tool(std::string("add out.zip --base data ") + c.Arguments);
+        ASSERT_EQ(added.Status, 0) << added.Output;
+        std::set<std::string> files;
+        for (const std::string& name : Names(Describe("out.zip"))) {
+            if (name.back() != '/') files.insert(name);
+        }
+        EXPECT_EQ(files, c.Expected);
+    }
+    const std::string help = Tool("add --help").Output;
+    for (const char* text : {"in every folder below", "--no-recurse", "names that one file"}) {
+        EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << help;
+    }
+}
+
+// Files that cannot be stored apart, or read at all, fail the command without a terminal to
+// ask: the reason is named, and no new archive is left.
+TEST_F(CliTest, FilesThatCannotBeCollectedFailTheCommand) {
+    testsupport::WriteFile(Work + "/data/sub/a.txt", "a second a.txt");
+    auto [status, output, errors] = ToolApart("add out.zip '*' --base data --store-path none");
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("zipengine: Cannot store \"" + Work + "/data/sub/a.txt\" as \"a.txt\""),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(Work + "/out.zip"));
+
+    // A folder its user may not read; root reads everything, so it runs as nobody then.
+    fs::remove(Work + "/data/sub/a.txt");
+    fs::create_directories(Work + "/data/locked");
+    testsupport::WriteFile(Work + "/data/locked/in.txt", "hidden");
+    for (const std::string& folder : {Prefix.Path(), Work, Work + "/data"}) {
+        fs::permissions(folder, fs::perms::all, fs::perm_options::add);
+    }
+    fs::permissions(Work + "/data/locked", fs::perms::none);
+    const std::string asNobody =
+        geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    auto locked = RunCommand("cd " + ShellQuote(Work) + " && " + asNobody +
+                             ShellQuote(ZIPENGINE_TOOL) + " add out.zip '*' --base data 2>&1");
+    fs::permissions(Work + "/data/locked", fs::perms::owner_all);
+    EXPECT_EQ(locked.Status, 1);
+    EXPECT_NE(locked.Output.find("zipengine: Cannot list folder \"" + Work + "/data/locked\""),
+              std::string::npos)
+        << locked.Output;
+    EXPECT_FALSE(fs::exists(Work + "/out.zip"));
 }
 
 }  // namespace

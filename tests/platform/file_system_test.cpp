@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/exception.h"
+#include "platform/host_names.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/scoped_current_folder.h"
 #include "tests/support/scoped_env.h"
@@ -147,7 +149,6 @@ TEST_F(FileSystemTest, SearchHonoursTheAttributeMaskAndSorts) {
     WriteFile(FDrive + "/Data/c.DAT", "");
     WriteFile(FDrive + "/Data/.hidden.dat", "");
     WriteFile(FDrive + "/Data/x.cfg", "");
-    WriteFile(FDrive + "/Data/bad:name.dat", "");  // Windows cannot hold this name
     fs::create_directories(FDrive + "/Data/Sub.dat");
     mkfifo((FDrive + "/Data/pipe.dat").c_str(), 0600);
 
@@ -164,22 +165,96 @@ TEST_F(FileSystemTest, SearchHonoursTheAttributeMaskAndSorts) {
     EXPECT_EQ(sub[0].Attr, faDirectory);
 }
 
-TEST_F(FileSystemTest, LinksToFoldersAreListedButNeverEntered) {
-    WriteFile(FDrive + "/Data/real/inside.dat", "");
+// A path through links is a path like any other: real prefixes link the user's folders into
+// $HOME, and users link data folders to other disks.
+TEST_F(FileSystemTest, PathsThroughLinksWorkLikeAnyOther) {
+    const std::string elsewhere = FPrefix.Path() + "/elsewhere";
+    WriteFile(elsewhere + "/Data/a.dat", "a");
+    WriteFile(elsewhere + "/Data/sub/b.dat", "b");
     WriteFile(FDrive + "/target.dat", "t");
-    fs::create_directory_symlink(FDrive, FDrive + "/Data/loop");  // points back up
-    fs::create_symlink(FDrive + "/target.dat", FDrive + "/Data/link.dat");
+    fs::create_directories(FDrive + "/users");
+    fs::create_directory_symlink(elsewhere, FDrive + "/users/Me");  // a folder above Data
+    fs::create_directory_symlink(FDrive, FDrive + "/users/loop");   // points back up
+    fs::create_symlink(FDrive + "/target.dat", FDrive + "/users/link.dat");
+    fs::create_symlink(FDrive + "/missing.dat", FDrive + "/users/dangling.dat");
 
-    auto entries = FindFiles("C:\\Data\\*", faAnyFile);
-    std::set<std::string> names;
-    for (const auto& e : entries) names.insert(e.Name);
-    EXPECT_EQ(names, (std::set<std::string>{"link.dat", "loop", "real"}));
-    auto link = std::find_if(entries.begin(), entries.end(), [](auto& e) { return e.Name == "link.dat"; });
-    EXPECT_EQ(link->Attr, faArchive);  // a link to a file is that file
-    EXPECT_EQ(link->Size, 1);
-    EXPECT_TRUE(FindFiles("C:\\Data\\loop\\*", faAnyFile).empty());
-    EXPECT_TRUE(FindFiles("C:\\Data\\loop\\Data\\*", faAnyFile).empty());
-    EXPECT_EQ(FindFiles("C:\\Data\\real\\*", faAnyFile).size(), 1u);
+    EXPECT_TRUE(FileExists("C:\\users\\Me\\Data\\a.dat"));
+    EXPECT_EQ(Names("C:\\users\\Me\\Data\\*", faAnyFile),
+              (std::vector<std::string>{"a.dat", "sub"}));
+    EXPECT_EQ(Names("C:\\users\\me\\DATA\\sub\\*.dat", faArchive),
+              std::vector<std::string>{"b.dat"});
+    EXPECT_EQ(Names("C:\\users\\loop\\users\\Me\\Data\\*.dat", faArchive),
+              std::vector<std::string>{"a.dat"});
+
+    TFolderListing listing = FileSystem().ListFolder("C:\\users\\*", faAnyFile);
+    std::map<std::string, uint32_t> attributes;
+    for (const TSearchRec& entry : listing.Entries) attributes[entry.Name] = entry.Attr;
+    EXPECT_EQ(attributes,
+              (std::map<std::string, uint32_t>{{"link.dat", faArchive},  // the file itself
+                                               {"loop", faDirectory | faSymLink},
+                                               {"Me", faDirectory | faSymLink}}));
+    // A link to nothing is neither a file nor left out unseen.
+    EXPECT_EQ(listing.Unexamined, std::vector<std::string>{"dangling.dat"});
+    EXPECT_FALSE(listing.Unreadable);
+    EXPECT_EQ(FileSystem().FileIdentity("C:\\users\\loop"), FileSystem().FileIdentity("C:\\"));
+    EXPECT_NE(FileSystem().FileIdentity("C:\\users\\Me"), FileSystem().FileIdentity("C:\\"));
+    EXPECT_FALSE(FileSystem().FileIdentity("C:\\users\\dangling.dat"));
+
+    fs::create_directories(FDrive + "/locked");
+    fs::permissions(FDrive + "/locked", fs::perms::none);
+    if (geteuid() != 0) {  // nothing keeps root out
+        EXPECT_TRUE(FileSystem().ListFolder("C:\\locked\\*", faAnyFile).Unreadable);
+    }
+    EXPECT_FALSE(FileSystem().ListFolder("C:\\missing\\*", faAnyFile).Unreadable);
+    fs::permissions(FDrive + "/locked", fs::perms::owner_all);
+}
+
+// Host names that Windows cannot hold are listed in a form that leads back to them, and two
+// host names that differ only in case stay two files.
+TEST_F(FileSystemTest, HostNamesWindowsCannotHoldKeepAFormOfTheirOwn) {
+    struct TCase {
+        std::string Host;
+        std::string Windows;
+    };
+    const TCase cases[] = {
+        {"colon:name.txt", "colon\uF03Aname.txt"},
+        {"what?.txt", "what\uF03F.txt"},
+        {"pipe|<>\"*.txt", "pipe\uF07C\uF03C\uF03E\uF022\uF02A.txt"},
+        {"back\\slash.txt", "back\uF05Cslash.txt"},
+        {"trailing.", "trailing\uF02E"},
+        {"space ", "space\uF020"},
+        {"two\nlines", "two\uF00Alines"},
+        {"latin\xE9.txt", "latin\uF0E9.txt"},  // not UTF-8
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Windows);
+        EXPECT_EQ(WindowsFormOfHostName(c.Host), c.Windows);
+        EXPECT_EQ(HostFormOfWindowsName(c.Windows), c.Host);
+        WriteFile(FDrive + "/Odd/" + c.Host, c.Host);
+        auto stream = OpenFileStream("C:\\Odd\\" + c.Windows, fmOpenRead);
+        std::string content(static_cast<size_t>(stream->Size()), '\0');
+        stream->ReadBuffer(content.data(), stream->Size());
+        EXPECT_EQ(content, c.Host);
+        EXPECT_EQ(FileSystem().WindowsPath(FDrive + "/Odd/" + c.Host), "C:\\Odd\\" + c.Windows);
+    }
+    std::set<std::string> listed;
+    for (const TSearchRec& entry : FindFiles("C:\\Odd\\*", faAnyFile)) listed.insert(entry.Name);
+    std::set<std::string> expected;
+    for (const TCase& c : cases) expected.insert(c.Windows);
+    EXPECT_EQ(listed, expected);
+    // Names in an archive keep "\" and bytes that are not UTF-8 in the private form.
+    EXPECT_EQ(PortableFormOfWindowsName("C:\\Odd\\colon\uF03Aname\uF02E"), "C:\\Odd\\colon:name.");
+    EXPECT_EQ(PortableFormOfWindowsName("back\uF05Cslash\uF0E9"), "back\uF05Cslash\uF0E9");
+
+    WriteFile(FDrive + "/Case/UPPER.txt", "upper case");
+    WriteFile(FDrive + "/Case/upper.txt", "lower case");
+    EXPECT_EQ(Names("C:\\Case\\*", faAnyFile),
+              (std::vector<std::string>{"UPPER.txt", "upper.txt"}));
+    EXPECT_EQ(FileSystem().HostPath("C:\\Case\\upper.txt"), FDrive + "/Case/upper.txt");
+    EXPECT_EQ(FileSystem().HostPath("C:\\Case\\UPPER.txt"), FDrive + "/Case/UPPER.txt");
+    EXPECT_NE(FileSystem().FileIdentity("C:\\Case\\upper.txt"),
+              FileSystem().FileIdentity("C:\\Case\\UPPER.txt"));
 }
 
 TEST_F(FileSystemTest, LastWriteTimeAsDosDateTime) {
@@ -199,12 +274,29 @@ TEST_F(FileSystemTest, LastWriteTimeAsDosDateTime) {
     uint32_t expected = (uint32_t(2024 - 1980) << 9 | 2 << 5 | 29) << 16 | (13 << 11 | 45 << 5 | 31 / 2);
     EXPECT_EQ(static_cast<uint32_t>(FileAge("C:\\t.dat")), expected);
 
-    local.tm_year = 1975 - 1900;
-    std::time_t early = std::mktime(&local);
-    fs::last_write_time(FDrive + "/t.dat",
-                        fs::file_time_type::clock::now() + std::chrono::seconds(early - std::time(nullptr)));
-    EXPECT_EQ(FileAge("C:\\t.dat"), -1);
-    EXPECT_EQ(FileAge("C:\\"), -1);
+    // Times that a DOS date-time cannot hold take the nearest end of its range.
+    const struct {
+        int Year;
+        uint32_t Expected;
+    } outside[] = {
+        {1975, (1u << 5 | 1u) << 16},
+        {2200, ((2107u - 1980u) << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u)}};
+    for (const auto& c : outside) {
+        SCOPED_TRACE(c.Year);
+        local.tm_year = c.Year - 1900;
+        std::time_t moment = std::mktime(&local);
+        fs::last_write_time(
+            FDrive + "/t.dat",
+            fs::file_time_type::clock::now() + std::chrono::seconds(moment - std::time(nullptr)));
+        EXPECT_EQ(static_cast<uint32_t>(FileAge("C:\\t.dat")), c.Expected);
+    }
+    // A folder has a time of its own.
+    fs::create_directories(FDrive + "/Folder");
+    local.tm_year = 2001 - 1900;
+    fs::last_write_time(FDrive + "/Folder",
+                        fs::file_time_type::clock::now() +
+                            std::chrono::seconds(std::mktime(&local) - std::time(nullptr)));
+    EXPECT_EQ(static_cast<uint32_t>(FileAge("C:\\Folder\\")) >> 25, 2001u - 1980u);
     EXPECT_EQ(FileAge("C:\\missing"), -1);
 }
 

@@ -19,6 +19,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/component.h"
 #include "platform/stream.h"
@@ -165,8 +166,20 @@ public:
     // Drops the open transactions (all nesting levels) and the items they added.
     void CancelUpdate();
     // Adds every file that FileMasks select and ExclusionMasks do not, as one transaction unless
-    // the host has one open.
+    // the host has one open. A mask without a folder ("notes.txt", "*.dat") selects in BaseDir
+    // and, with Options.Recurse, in every folder below it; one with a folder and no wildcard
+    // ("Sub\notes.txt", ".\notes.txt") names that one file. Masks that select nothing are no
+    // error: UnmatchedMasks() names them afterwards. A BaseDir that names no folder raises
+    // native error 65. What cannot be collected (a folder that cannot be read, a link to
+    // nothing, a second file under a stored name already given) goes to OnProcessFileFailure.
     void AddFiles();
+    // The masks of the last AddFiles (or CollectFiles), in list order, whose search found no
+    // file or folder; empty when every mask found something. A host that must not make an
+    // archive of nothing checks this and the directory before closing:
+    //
+    //     zip.AddFiles();
+    //     for (const std::string& mask : zip.UnmatchedMasks()) Warn(mask + ": no such file");
+    const std::vector<std::string>& UnmatchedMasks() const { return FUnmatchedMasks; }
     // Whether an archive is open; setting it opens or closes.
     bool Active() const { return FIsOpen; }
     void SetActive(bool value);
@@ -178,8 +191,14 @@ public:
     // Stores working-directory item `index`; true when the entry was written completely.
     bool StoreItem(int index);
     // Reads source in blocks, compresses (or copies) and encrypts them into dest, updating the
-    // CRC and sizes of item; false when cancelled.
+    // CRC and sizes of item; false when cancelled. Takes the bytes from source's position to
+    // its end, as long as the source is when the call starts.
     bool CompressItemData(platform::TStream& source, platform::TStream& dest, TDirItem& item);
+    // The same for exactly `size` bytes from source's position: a file that grows meanwhile
+    // gives no more, one that shrinks fails (native error 34). StoreItem measures its source
+    // once and passes that size, so the local and central headers tell the same size.
+    bool CompressItemData(platform::TStream& source, platform::TStream& dest, TDirItem& item,
+                          int64_t size);
     // The read-block size for a compression mode: 512 KiB (1-3), 1.5 MiB (7-9), else 1 MiB.
     static int32_t BlockBufferSize(uint8_t mode);
     // The platform's share-mode bits for opening source files.
@@ -408,6 +427,7 @@ private:
     std::string FBaseDir;
     std::string FTempDir;
     std::string FSFXStub;
+    std::vector<std::string> FUnmatchedMasks;
     bool FInMemory = false;
     platform::TStream* FArchiveStream = nullptr;  // FOwnedStream, or the host's stream
     std::unique_ptr<platform::TStream> FOwnedStream;

@@ -6,6 +6,7 @@
 #include "platform/critical_section.h"
 #include "platform/exception.h"
 #include "platform/file_names.h"
+#include "platform/host_names.h"
 #include "platform/text.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_array.h"
@@ -150,7 +151,7 @@ std::string StoredNameFor(const std::string& path, const std::string& root,
     }
     if (storePath != spFullPathWithDrive) name = WithoutDrive(std::move(name));
     std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
+    return platform::PortableFormOfWindowsName(name);
 }
 
 TResolvedMask ResolveMask(const std::string& mask, const std::string& dir) {
@@ -226,6 +227,10 @@ TZFFileCollector::TZFFileCollector(TZFBaseArchiver& archiver, const platform::TS
       FExclusions(exclusions),
       FSearchBase(FullFolder(archiver.BaseDir())) {
     Directory();  // no open archive: native error 13
+    // Searching a folder that is not there would find nothing and call it done.
+    if (!archiver.BaseDir().empty() && !FolderExists(FSearchBase)) {
+        throw EZFException::CreateFmt(neBaseFolderNotFound, &archiver, {archiver.BaseDir()});
+    }
     CollectOwnArchiveFiles();
 }
 
@@ -233,8 +238,48 @@ void TZFFileCollector::Run() {
     // Copies: a handler may change the list while its masks are searched.
     for (int i = 0; i < FMasks.Count(); ++i) {
         std::string mask = FMasks[i];
+        const int64_t foundBefore = FFound;
         SearchMask(FSearchBase, FSearchBase, mask, FRecurse);
+        if (!mask.empty() && FFound == foundBefore) FUnmatched.push_back(mask);
     }
+}
+
+platform::TFolderListing TZFFileCollector::List(const std::string& pattern, uint32_t attr,
+                                                bool reportEntries) {
+    const std::string folder = platform::ExtractFilePath(pattern);
+    for (;;) {
+        platform::TFolderListing listing;
+        try {
+            listing = platform::FileSystem().ListFolder(pattern, attr);
+        } catch (const platform::Exception&) {
+            listing.Unreadable = true;
+        }
+        bool retry = false;
+        if (listing.Unreadable) {
+            const std::string name = FullFolder(folder.empty() ? "." : folder);
+            retry = Report(name, EZFException::CreateFmt(neCannotListFolder, &FArchiver, {name}));
+        } else if (reportEntries) {
+            for (const std::string& unseen : listing.Unexamined) {
+                const std::string path = FullFolderPrefix(folder) + unseen;
+                if (IsExcluded(path, false)) continue;
+                retry =
+                    Report(path, EZFException::CreateFmt(neCannotOpenSource, &FArchiver, {path})) ||
+                    retry;
+            }
+        }
+        if (!retry) return listing;
+    }
+}
+
+bool TZFFileCollector::Report(const std::string& fileName, const EZFException& failure) {
+    if (!FReported.insert(fileName).second) return false;
+    TZFAction action = fxaIgnore;
+    FArchiver.DoProcessFileFailure(fileName, FMove ? poMove : poAdd, failure.NativeError(),
+                                   failure.ErrorCode(), failure.Message(), action);
+    if (action == fxaAbort) throw failure;
+    if (action != fxaRetry) return false;
+    FReported.erase(fileName);
+    return true;
 }
 
 void TZFFileCollector::SearchMask(const std::string& dir, const std::string& root,
@@ -245,15 +290,22 @@ void TZFFileCollector::SearchMask(const std::string& dir, const std::string& roo
     const std::string folder = platform::ExtractFilePath(pattern);
 
     if (pattern == mask && !HasWildcards(mask) && platform::FileExists(pattern)) {
+        ++FFound;
         ConsiderFoundFile(NamedFile(pattern), folder, root);
         return;
     }
 
     const uint32_t fileAttr = static_cast<uint32_t>(FSearchAttr) & ~platform::faDirectory;
-    for (const TSearchRec& entry : ListEntries(pattern, fileAttr)) {
+    const platform::TFolderListing files = List(pattern, fileAttr, true);
+    // What could not be examined was found, and reported.
+    FFound += static_cast<int64_t>(files.Unexamined.size()) + (files.Unreadable ? 1 : 0);
+    for (const TSearchRec& entry : files.Entries) {
         bool accepted = (entry.Attr & fileAttr) != 0 ||
                         (entry.Attr == 0 && (fileAttr & kOrdinaryFiles) == kOrdinaryFiles);
-        if (accepted) ConsiderFoundFile(entry, folder, root);
+        if (accepted) {
+            ++FFound;
+            ConsiderFoundFile(entry, folder, root);
+        }
     }
 
     const bool withFolders = (FSearchAttr & platform::faDirectory) != 0;
@@ -261,22 +313,59 @@ void TZFFileCollector::SearchMask(const std::string& dir, const std::string& roo
     std::string scan = folder;
     std::string dirFull = FullFolderPrefix(dir);
     if (resolved.Relative && !StartsWithText(scan, dirFull)) scan = dirFull;
-    for (const TSearchRec& entry : ListEntries(scan + "*", kFolderListing)) {
+    SearchFolders(scan, root, mask, pattern, recurse);
+}
+
+void TZFFileCollector::SearchFolders(const std::string& scan, const std::string& root,
+                                     const std::string& mask, const std::string& pattern,
+                                     bool recurse) {
+    const bool withFolders = (FSearchAttr & platform::faDirectory) != 0;
+    // The outermost folder of a search is the first on the way down.
+    const bool outermost = FAncestors.empty();
+    if (outermost) {
+        if (auto identity = platform::FileSystem().FileIdentity(scan)) {
+            FAncestors.push_back(*identity);
+        }
+    }
+    for (const TSearchRec& entry : List(scan + "*", kFolderListing, false).Entries) {
         if (!IsFolder(entry) || entry.Name == "." || entry.Name == "..") continue;
         std::string sub = scan + entry.Name;
         if (IsExcluded(sub, true)) continue;
         if (withFolders && (MatchesMask(sub, pattern) || MatchesMask(sub + ".", pattern))) {
             // A selected folder comes with everything inside it.
-            if (ConsiderFoundFile(entry, scan, root)) SearchMask(sub, root, "*.*", true);
+            Descend(sub, [&] {
+                ++FFound;
+                if (ConsiderFoundFile(entry, scan, root)) SearchMask(sub, root, "*.*", true);
+            });
         } else if (recurse) {
             if (!HasSeparator(mask)) {
-                SearchMask(sub, root, mask, true);
+                Descend(sub, [&] { SearchMask(sub, root, mask, true); });
             } else if (HasWildcards(mask)) {
-                SearchMask(sub, root, platform::ExtractFileName(pattern), true);
+                Descend(sub,
+                        [&] { SearchMask(sub, root, platform::ExtractFileName(pattern), true); });
             }
             // A path-qualified mask without wildcards names one file below the base only.
         }
     }
+    if (outermost) FAncestors.clear();
+}
+
+template <typename Search>
+void TZFFileCollector::Descend(const std::string& sub, Search search) {
+    const std::optional<platform::TFileIdentity> identity =
+        platform::FileSystem().FileIdentity(sub);
+    if (identity) {
+        // A link back to a folder on the way down: its content is collected there already.
+        if (std::find(FAncestors.begin(), FAncestors.end(), *identity) != FAncestors.end()) return;
+        FAncestors.push_back(*identity);
+    }
+    try {
+        search();
+    } catch (...) {
+        if (identity) FAncestors.pop_back();
+        throw;
+    }
+    if (identity) FAncestors.pop_back();
 }
 
 bool TZFFileCollector::ConsiderFoundFile(const TSearchRec& found, const std::string& dir,
@@ -313,76 +402,118 @@ void TZFFileCollector::ProcessFoundFile(const std::string& path, const std::stri
 int TZFFileCollector::AddOrUpdateItem(const std::string& path, const std::string& root,
                                       bool fromDisk) {
     const TZFOptions& options = FArchiver.Options();
-    std::string name = StoredNameFor(path, root, options.StorePath());
-    if (name.empty()) return -1;  // a drive's root folder: nothing to name it by
-    if (FolderExists(path) && name.back() != '/') name += '/';
+    for (;;) {
+        std::string name = StoredNameFor(path, root, options.StorePath());
+        if (name.empty()) return -1;  // a drive's root folder: nothing to name it by
+        if (FolderExists(path) && name.back() != '/') name += '/';
 
-    uint32_t attr = platform::faArchive;
-    if (platform::FileExists(path)) {
-        int32_t found = platform::FileGetAttr(path);
-        if (found >= 0) attr = static_cast<uint32_t>(found);
-    } else if (FolderExists(path)) {
-        attr = platform::faDirectory;
+        uint32_t attr = platform::faArchive;
+        if (platform::FileExists(path)) {
+            int32_t found = platform::FileGetAttr(path);
+            if (found >= 0) attr = static_cast<uint32_t>(found);
+        } else if (FolderExists(path)) {
+            attr = platform::faDirectory;
+        }
+        std::string comment;
+        FArchiver.DoStoreFile(name, attr, comment, path);
+        if (name.empty()) return -1;
+        // Checked before anything changes, so that a refused name leaves the directory as it was.
+        const uint16_t nameLength = StoredNameLength(name, options.OEMFileNames(), FArchiver);
+
+        if (auto taken = FCollectedNames.find(name); taken != FCollectedNames.end()) {
+            // Selected again by another mask: it is in already.
+            if (Directory().ItemRef(taken->second).SourceFileName == path) return -1;
+            // Another file: replacing its entry would lose it.
+            if (Report(path,
+                       EZFException::CreateFmt(neStoredNameTaken, &FArchiver, {path, name}))) {
+                continue;
+            }
+            return -1;
+        }
+
+        int index = EntryFor(name);
+        if (index >= 0 && !ReplacesEntry(index, path, name)) return -1;
+        index = PlaceItem(index, path, fromDisk);
+
+        TZFDirArray& directory = Directory();
+        directory.Rename(index, name);
+        TDirItem& item = directory.ItemRef(index);
+        item.Header.NameLength = nameLength;
+        item.Header.ExternalAttributes = attr;
+        item.Comment = comment;
+        // The directory writer keeps at most this much of a comment.
+        item.Header.CommentLength =
+            static_cast<uint16_t>(std::min<size_t>(comment.size(), kMarked16));
+        FCollectedNames[name] = index;
+        FCollectedItems.insert(index);
+        return index;
     }
-    std::string comment;
-    FArchiver.DoStoreFile(name, attr, comment, path);
-    if (name.empty()) return -1;
-    // Checked before anything changes, so that a refused name leaves the directory as it was.
-    const uint16_t nameLength = StoredNameLength(name, options.OEMFileNames(), FArchiver);
+}
 
+int TZFFileCollector::EntryFor(const std::string& name) {
     TZFDirArray& directory = Directory();
     int index = -1;
-    if (directory.FindName(name, index)) {
-        const TCentralHeader existing = directory.ItemRef(index).Header;
-        bool replace = false;
-        switch (options.OverwriteMode()) {
-            case omPrompt: {
-                bool confirm = true;
-                std::string destFileName = name;
-                FArchiver.DoConfirmOverwrite(path, destFileName, confirm);
-                replace = confirm;
-                break;
-            }
-            case omAlways:
-                replace = true;
-                break;
-            case omNever:
-                break;
-            case omIfNewer:
-            case omIfOlder: {
-                // Unsigned: dates from 2044 on have the top bit set.
-                uint32_t entryTime = MakeDosDateTime(existing.Date, existing.Time);
-                auto fileTime = static_cast<uint32_t>(DosDateTimeOrNow(platform::FileAge(path)));
-                replace = options.OverwriteMode() == omIfNewer ? entryTime < fileTime
-                                                               : entryTime > fileTime;
-                break;
-            }
+    if (!directory.FindName(name, index)) return -1;
+    if (directory.ItemRef(index).StoredName == name) return index;
+    // Names that differ only in case: the exact one first, else one that an earlier run put in
+    // the archive (Windows names ignore case), never one that this collection made for
+    // another host file.
+    int caseOnly = -1;
+    for (int i = 0; i < directory.Count(); ++i) {
+        const std::string& other = directory.ItemRef(i).StoredName;
+        if (other == name) return i;
+        if (caseOnly < 0 && FCollectedItems.count(i) == 0 && platform::SameText(other, name)) {
+            caseOnly = i;
         }
-        if (!replace) return -1;
+    }
+    return caseOnly;
+}
+
+bool TZFFileCollector::ReplacesEntry(int index, const std::string& path, const std::string& name) {
+    const TZFOptions& options = FArchiver.Options();
+    const TCentralHeader existing = Directory().ItemRef(index).Header;
+    switch (options.OverwriteMode()) {
+        case omPrompt: {
+            bool confirm = true;
+            std::string destFileName = name;
+            FArchiver.DoConfirmOverwrite(path, destFileName, confirm);
+            return confirm;
+        }
+        case omAlways:
+            return true;
+        case omNever:
+            return false;
+        case omIfNewer:
+        case omIfOlder: {
+            // Unsigned: dates from 2044 on have the top bit set.
+            uint32_t entryTime = MakeDosDateTime(existing.Date, existing.Time);
+            auto fileTime = static_cast<uint32_t>(DosDateTimeOrNow(platform::FileAge(path)));
+            return options.OverwriteMode() == omIfNewer ? entryTime < fileTime
+                                                        : entryTime > fileTime;
+        }
+    }
+    return false;
+}
+
+int TZFFileCollector::PlaceItem(int index, const std::string& path, bool fromDisk) {
+    TZFDirArray& directory = Directory();
+    if (index >= 0) {
         FillNewItem(index, path, fromDisk);
         TDirItem& item = directory.ItemRef(index);
         item.Pending = 1;
         item.SourceFileName = path;
         item.EntryAction = poUpdate;
-    } else {
-        index = directory.Count();
-        directory.SetCount(index + 1);
-        try {
-            FillNewItem(index, path, fromDisk);
-        } catch (...) {
-            directory.SetCount(index);
-            throw;
-        }
-        directory.ItemRef(index).EntryAction = poAdd;
+        return index;
     }
-
-    directory.Rename(index, name);
-    TDirItem& item = directory.ItemRef(index);
-    item.Header.NameLength = nameLength;
-    item.Header.ExternalAttributes = attr;
-    item.Comment = comment;
-    // The directory writer keeps at most this much of a comment.
-    item.Header.CommentLength = static_cast<uint16_t>(std::min<size_t>(comment.size(), kMarked16));
+    index = directory.Count();
+    directory.SetCount(index + 1);
+    try {
+        FillNewItem(index, path, fromDisk);
+    } catch (...) {
+        directory.SetCount(index);
+        throw;
+    }
+    directory.ItemRef(index).EntryAction = poAdd;
     return index;
 }
 
@@ -447,14 +578,35 @@ TZFDirArray& TZFFileCollector::Directory() {
 
 bool TZFFileCollector::IsExcluded(const std::string& path, bool isDir) const {
     for (int i = 0; i < FExclusions.Count(); ++i) {
-        if (MatchesFileMask(path, FExclusions[i], isDir, FSearchBase)) return true;
+        const std::string& mask = FExclusions[i];
+        // The archive's own name is left to IsOwnArchiveFile, which tells it from a host file
+        // whose name differs only in case.
+        if (std::any_of(FOwnFiles.begin(), FOwnFiles.end(),
+                        [&](const std::string& own) { return platform::SameText(own, mask); })) {
+            continue;
+        }
+        if (MatchesFileMask(path, mask, isDir, FSearchBase)) return true;
     }
     return false;
 }
 
 bool TZFFileCollector::IsOwnArchiveFile(const std::string& path) const {
-    return std::any_of(FOwnFiles.begin(), FOwnFiles.end(),
-                       [&](const std::string& own) { return platform::SameText(own, path); });
+    platform::TFileSystem& files = platform::FileSystem();
+    std::optional<platform::TFileIdentity> identity;
+    bool looked = false;
+    for (const std::string& own : FOwnFiles) {
+        if (!platform::SameText(own, path)) continue;
+        // A file that is there already is the archive's only when it is the same file; one
+        // that is not there yet will be made under the name found for it.
+        std::optional<platform::TFileIdentity> ownIdentity = files.FileIdentity(own);
+        if (!ownIdentity) return true;
+        if (!looked) {
+            identity = files.FileIdentity(path);
+            looked = true;
+        }
+        if (identity == ownIdentity) return true;
+    }
+    return false;
 }
 
 void TZFFileCollector::CollectOwnArchiveFiles() {
@@ -491,8 +643,10 @@ void TZFBaseArchiver::CollectFiles(const platform::TStringList& masks, int32_t s
     platform::TCriticalSectionLock lock(CollectionLock());
     // The collector holds SearchBase for this call only, so it is gone again when the call
     // ends, on an exception too.
+    FUnmatchedMasks.clear();
     TZFFileCollector collector(*this, masks, searchAttr, recurse, move, exclusions);
     collector.Run();
+    FUnmatchedMasks = collector.UnmatchedMasks();
 }
 
 }  // namespace zipengine

@@ -18,6 +18,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ namespace zipengine {
 
 class TZFBaseArchiver;
 class TZFDirArray;
+class EZFException;
 
 // The lock that serialises collections across every archiver of the process: CollectFiles holds
 // it for the whole collection (its events may collect again on the same thread).
@@ -48,6 +51,8 @@ struct TResolvedMask {
 // The name that the file or folder `path` takes inside the archive, with "/" separators and no
 // drive or server part (except for spFullPathWithDrive); relative paths are read against `root`.
 // spRelativePath keeps the full path for a file outside root. Empty for a drive's root folder.
+// Host characters that Windows names hold in their private-use form come back as themselves
+// ("colon:name.txt"), except "\" and bytes that are not UTF-8, which keep that form.
 std::string StoredNameFor(const std::string& path, const std::string& root,
                           TZFStorePathMode storePath);
 
@@ -71,13 +76,22 @@ bool MatchesFileMask(const std::string& fileName, const std::string& mask, bool 
 uint16_t StoredNameLength(const std::string& name, bool oemFileNames,
                           const TZFBaseArchiver& archiver);
 
+// What a collection does not silently pass over: a folder it cannot read, an entry it cannot
+// examine (a link to nothing) and a second file whose stored name one collected earlier already
+// has go to the failure hook (OnProcessFileFailure) with the path, native error 63, 33 or 64 and
+// poAdd (poMove when moving). fxaIgnore goes on without it, fxaRetry tries again (reads the
+// folder again, asks OnStoreFile again), fxaAbort raises the failure. Each is reported once per
+// collection. Two host files whose names differ only in letter case are two entries.
+//
+// Links to folders are followed at every depth, except a link back to a folder on the way down
+// to it: its content is there already, and following it would never end.
 class TZFFileCollector {
 public:
     // One collection for `archiver`, whose directory manager must exist (else native error 13).
     // SearchBase becomes the full path of the archiver's BaseDir (the current folder when it is
-    // empty). Move: the items are to be moved rather than copied. Exclusions: masks of files and
-    // folders that are never collected. The archive's own file and its volumes are never
-    // collected either.
+    // empty; native error 65 when it names no folder). Move: the items are to be moved rather
+    // than copied. Exclusions: masks of files and folders that are never collected. The
+    // archive's own file and its volumes are never collected either.
     TZFFileCollector(TZFBaseArchiver& archiver, const platform::TStringList& masks,
                      int32_t searchAttr, bool recurse, bool move,
                      const platform::TStringList& exclusions);
@@ -87,6 +101,11 @@ public:
 
     // SearchMask(SearchBase, SearchBase, mask, Recurse) for each mask in list order.
     void Run();
+
+    // After Run: the masks, in list order, whose search found no file or folder at all (empty
+    // masks aside). An entry that was found and then excluded, declined or reported counts as
+    // found.
+    const std::vector<std::string>& UnmatchedMasks() const { return FUnmatched; }
 
     // Collects what one mask selects in the folder dir: the named file, the matching files, and
     // with the folder bit in the search attributes the matching folders with everything inside
@@ -109,7 +128,10 @@ public:
     // stored name exists and Options.OverwriteMode says so, the replacement of that entry at its
     // index. The host may rename it and change its attributes and comment (OnStoreFile). Answers
     // the item's index, or -1 when the existing entry is kept or the stored name comes out empty
-    // (such a path is skipped). A stored name over 65,535 bytes raises native error 61.
+    // (such a path is skipped). A stored name over 65,535 bytes raises native error 61. An
+    // entry that this collection made for another file is never replaced: the same name is
+    // reported (native error 64), a name that differs in letter case makes an entry of its own;
+    // the same file selected again by another mask is left as it is (-1).
     int AddOrUpdateItem(const std::string& path, const std::string& root, bool fromDisk);
 
     // Makes item index a fresh pending item for path: its stored name (by SearchBase and
@@ -124,6 +146,25 @@ private:
     bool IsExcluded(const std::string& path, bool isDir) const;
     bool IsOwnArchiveFile(const std::string& path) const;
     void CollectOwnArchiveFiles();
+    // The folder listing of pattern; what cannot be read is reported (entries only with
+    // reportEntries). Empty when the folder cannot be read and the host goes on.
+    platform::TFolderListing List(const std::string& pattern, uint32_t attr, bool reportEntries);
+    // Hands a failure to the failure hook unless reported before; true for fxaRetry. fxaAbort
+    // raises it.
+    bool Report(const std::string& fileName, const EZFException& failure);
+    // The folder pass of SearchMask: the subfolders of scan, selected or searched in turn.
+    void SearchFolders(const std::string& scan, const std::string& root, const std::string& mask,
+                       const std::string& pattern, bool recurse);
+    // Searches the subfolder sub with search(), unless it is a folder on the way down to it.
+    template <typename Search>
+    void Descend(const std::string& sub, Search search);
+    // The entry a new item named `name` meets (see AddOrUpdateItem), or -1.
+    int EntryFor(const std::string& name);
+    // Whether Options.OverwriteMode lets path replace the entry at index.
+    bool ReplacesEntry(int index, const std::string& path, const std::string& name);
+    // Fills the item of path at index (a replacement), or at a new index when index is -1;
+    // answers the index.
+    int PlaceItem(int index, const std::string& path, bool fromDisk);
 
     TZFBaseArchiver& FArchiver;
     const platform::TStringList& FMasks;
@@ -134,6 +175,16 @@ private:
     std::string FSearchBase;
     // The archive's own file and its volume files, full paths.
     std::vector<std::string> FOwnFiles;
+    // The folders entered on the way down to the one being searched.
+    std::vector<platform::TFileIdentity> FAncestors;
+    // The items this collection made or replaced, by their exact stored names.
+    std::map<std::string, int> FCollectedNames;
+    std::set<int> FCollectedItems;
+    // The paths reported to the failure hook so far.
+    std::set<std::string> FReported;
+    // Entries found so far, for telling which masks found none.
+    int64_t FFound = 0;
+    std::vector<std::string> FUnmatched;
 };
 
 }  // namespace zipengine

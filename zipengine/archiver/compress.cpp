@@ -113,9 +113,14 @@ int64_t ReadFully(platform::TStream& source, uint8_t* buffer, int64_t count) {
 
 bool TZFBaseArchiver::CompressItemData(platform::TStream& source, platform::TStream& dest,
                                        TDirItem& item) {
+    return CompressItemData(source, dest, item,
+                            std::max<int64_t>(source.Size() - source.Position(), 0));
+}
+
+bool TZFBaseArchiver::CompressItemData(platform::TStream& source, platform::TStream& dest,
+                                       TDirItem& item, int64_t size) {
     TCentralHeader header = item.Header;
     const int64_t start = source.Position();
-    const int64_t size = std::max<int64_t>(source.Size() - start, 0);
     const int64_t blockSize = BlockBufferSize(item.CompressionMode);
     const bool encrypt = !item.Password.empty();
     const bool deflated = header.Method == kMethodDeflated;

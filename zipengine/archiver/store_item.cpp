@@ -23,19 +23,11 @@ namespace zipengine {
 
 namespace {
 
-// The Windows limit of a path; the engine refuses source paths as long as this or longer.
-constexpr size_t kMaxPathChars = 260;
 constexpr size_t kMaxNameBytes = 0xFFFF;
 constexpr int64_t kEncryptionHeaderSize = 12;
 // What one sync flush can add to the deflate stream: an empty stored block and the end of the
 // block it closes, with room to spare.
 constexpr int64_t kFlushOverhead = 16;
-
-size_t CharCount(const std::string& text) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); i += platform::CharLength(text, i)) ++count;
-    return count;
-}
 
 // The most that deflate, one sync flush per block, the zlib wrapper and the encryption header
 // can add to `size` bytes of source (zlib's deflateBound for these parameters, plus the
@@ -171,9 +163,6 @@ bool TZFBaseArchiver::StoreItem(int index) {
         if (item.SourceStream != nullptr) {
             source.Borrow(*item.SourceStream, item.SourceStreamStart);
         } else if (!item.IsDirectory()) {
-            if (CharCount(item.SourceFileName) >= kMaxPathChars) {
-                throw EZFException::CreateFmt(neFileNameTooLong, this, {item.SourceFileName});
-            }
             try {
                 source.Open(item.SourceFileName,
                             platform::fmOpenRead | ShareModeFlags(Options().ShareMode()));
@@ -195,10 +184,14 @@ bool TZFBaseArchiver::StoreItem(int index) {
         item.Zip64DiskNumberStart = 0;
         item.SetLocalHeaderOffset(offset, Zip64Mode() == zmAlways);
 
-        const std::string name = EncodeStoredName(item.StoredName, Options().OEMFileNames());
+        const TStoredNameBytes stored = StoredNameBytes(item.StoredName, Options().OEMFileNames(),
+                                                        (item.Header.Flags & kFlagUtf8) != 0);
+        const std::string& name = stored.Bytes;
         if (name.size() > kMaxNameBytes) {
             throw EZFException::CreateFmt(neFileNameTooLong, this, {item.StoredName});
         }
+        item.Header.Flags =
+            stored.Utf8 ? item.Header.Flags | kFlagUtf8 : item.Header.Flags & ~kFlagUtf8;
         // Under zmAuto a source that deflate could grow to 4 GiB gets its local Zip64 field
         // now: the header cannot grow once the data stands behind it.
         const bool nearLimit =
@@ -213,6 +206,9 @@ bool TZFBaseArchiver::StoreItem(int index) {
                                  : Options().OEMFileNames() ? kVersionDefault
                                                             : kVersionAnsiNames;
         item.Header.VersionMadeBy = item.Header.VersionNeeded = version;
+        // Info-ZIP's unzip reads every name made on MS-DOS as OEM text, UTF-8 mark or not; a
+        // UTF-8 name is marked as made on NTFS, whose names it takes as they are.
+        if (stored.Utf8) item.Header.VersionMadeBy = kHostNtfs | (version & 0xFF);
         if (data == nullptr) item.Header.CompressedSize = item.Header.UncompressedSize = 0;
 
         TLocalFileHeader local;
@@ -248,7 +244,7 @@ bool TZFBaseArchiver::StoreItem(int index) {
             throw EZFException(neStreamWrite, this);
         }
 
-        if (data != nullptr && CompressItemData(*data, *out, item)) {
+        if (data != nullptr && CompressItemData(*data, *out, item, sourceSize)) {
             if (nearLimit) {
                 // The reserved field carries both sizes, so both header fields point at it.
                 if (item.Header.UncompressedSize != kMarked32) {

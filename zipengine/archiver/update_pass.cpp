@@ -265,8 +265,11 @@ void TZFBaseArchiver::CopyItemData(int index) {
     platform::TMemoryStream* buffer = FPass.VolumeBuffer.get();
     if (renamed) {
         int64_t extraStart = start + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength;
-        std::string name = EncodeStoredName(
-            item.StoredName, Options().OEMFileNames() && (item.Header.Flags & kFlagUtf8) == 0);
+        // The local header's name and its UTF-8 mark as the directory will write them.
+        const TStoredNameBytes stored = StoredNameBytes(item.StoredName, Options().OEMFileNames(),
+                                                        (item.Header.Flags & kFlagUtf8) != 0);
+        const std::string& name = stored.Bytes;
+        local.Flags = stored.Utf8 ? local.Flags | kFlagUtf8 : local.Flags & ~kFlagUtf8;
         local.NameLength = static_cast<uint16_t>(name.size());
         auto bytes = EncodeLocalFileHeader(local);
         WriteToVolumes(bytes.data(), kLocalFileHeaderSize, CurrentVolume(),

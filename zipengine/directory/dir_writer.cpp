@@ -70,12 +70,14 @@ void TZFDirManager::WriteDirectory() {
     try {
         for (int i = 0; i < FDirectory.Count(); ++i) {
             TDirItem& item = FDirectory.ItemRef(i);
-            // A name read as UTF-8 goes back as UTF-8, under the flag it came with.
-            std::string name =
-                EncodeStoredName(item.StoredName, oemNames && (item.Header.Flags & kFlagUtf8) == 0);
+            const TStoredNameBytes stored = StoredNameBytes(
+                item.StoredName, oemNames, (item.Header.Flags & kFlagUtf8) != 0);
+            const std::string& name = stored.Bytes;
             if (name.size() > kMarked16) throw EZFException::CreateFmt(neFileNameTooLong, &FArchiver, {item.StoredName});
             std::vector<uint8_t> extra = ExtraArea(item);
             std::string comment = item.Comment.substr(0, kMarked16);
+            item.Header.Flags = stored.Utf8 ? item.Header.Flags | kFlagUtf8
+                                            : item.Header.Flags & ~kFlagUtf8;
             item.Header.NameLength = static_cast<uint16_t>(name.size());
             item.Header.ExtraLength = static_cast<uint16_t>(extra.size());
             item.Header.CommentLength = static_cast<uint16_t>(comment.size());

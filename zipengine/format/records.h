@@ -35,6 +35,8 @@ constexpr size_t kLocalZip64ExtraSize = 20;
 constexpr uint16_t kVersionDefault = 20;       // names in the OEM code page
 constexpr uint16_t kVersionAnsiNames = 0x0B14;  // names in the ANSI code page (NTFS host)
 constexpr uint16_t kVersionZip64 = 45;
+// The host system in the high byte of version made by: NTFS.
+constexpr uint16_t kHostNtfs = 0x0B00;
 
 // General purpose flags.
 constexpr uint16_t kFlagEncrypted = 0x0001;

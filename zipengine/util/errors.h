@@ -19,7 +19,7 @@
 
 namespace zipengine {
 
-// Native errors of the raise sites that the engine uses; every other number of 0 to 62 keeps its
+// Native errors of the raise sites that the engine uses; every other number of 0 to 65 keeps its
 // message in the tables below and may be raised by its plain number.
 enum TZFNativeError : int {
     neInvalidCompressionMode = 5,    // CompressionMode set above 9
@@ -47,8 +47,11 @@ enum TZFNativeError : int {
     neMultiVolumeModification = 52,  // AddFiles outside a transaction on a multi-volume archive
     neDirectoryExceedsArchive = 57,  // the entries' compressed sizes exceed the archive's size
     neCannotDeleteMovedFolder = 60,  // the source folder of a move stays (argument: its name)
-    neFileNameTooLong = 61,          // a source path of 260 characters or more (argument: it)
+    neFileNameTooLong = 61,          // a stored name over 65,535 bytes (argument: it)
     neMultipleTransactions = 62,     // a second transaction on a multi-volume archive
+    neCannotListFolder = 63,         // a folder to search cannot be read (argument: its name)
+    neStoredNameTaken = 64,          // two files of one collection, one name (file, stored name)
+    neBaseFolderNotFound = 65,       // BaseDir names no folder (argument: BaseDir)
 };
 
 // One pair of NativeErrorMap.
@@ -57,12 +60,12 @@ struct TZFNativeErrorPair {
     int ErrorCode;
 };
 
-// The error code (index into MessageTable) of every native error 0 to 62, in ascending order of
+// The error code (index into MessageTable) of every native error 0 to 65, in ascending order of
 // the native error.
-extern const std::array<TZFNativeErrorPair, 63> NativeErrorMap;
+extern const std::array<TZFNativeErrorPair, 66> NativeErrorMap;
 
 // The message texts by error code; "%s" stands for a file name, "%d" for a size.
-extern const std::array<std::string_view, 38> MessageTable;
+extern const std::array<std::string_view, 41> MessageTable;
 
 class EZFException : public platform::Exception {
 public:

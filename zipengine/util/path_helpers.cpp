@@ -70,6 +70,9 @@ bool RemoveFolderTree(std::string_view dir) {
         if ((entry.Attr & platform::faDirectory) == 0 || entry.Name == "." || entry.Name == "..") {
             continue;
         }
+        // A link leads out of the tree: what it reaches is not to be removed, and the link
+        // itself is no folder to remove.
+        if ((entry.Attr & platform::faSymLink) != 0) return false;
         if (!RemoveFolderTree(folder + entry.Name + platform::PathDelim)) return false;
     }
     return platform::RemoveDir(folder) || !FolderExists(folder);

@@ -40,7 +40,8 @@ std::string ResolvePath(std::string_view dir, std::string_view path, std::string
 
 // Removes the folder dir and every folder below it, deepest first; never deletes a file, so a
 // file left anywhere makes it fail. True when dir is gone (also when someone else removed it).
-// Stops at the first subfolder that cannot be removed, leaving the folders above it.
+// Stops at the first subfolder that cannot be removed, leaving the folders above it; a link to
+// a folder counts as one that cannot be removed, and nothing behind it is touched.
 bool RemoveFolderTree(std::string_view dir);
 
 }  // namespace zipengine

@@ -9,15 +9,20 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/critical_section.h"
 #include "platform/exception.h"
 #include "platform/file_system.h"
+#include "platform/host_names.h"
 #include "platform/string_list.h"
+#include "platform/testing/fault_file_system.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/watchdog.h"
+#include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/dos_time.h"
@@ -397,20 +402,48 @@ TEST_F(CollectorTest, OverwriteModeDecidesAboutAnExistingEntry) {
     }
 }
 
-TEST_F(CollectorTest, SameBareNameInTwoFoldersGivesOneEntry) {
-    Make({"D/a/same.dat", "D/b/same.dat"});
+// Two files never become one entry: the second under a name already given is reported, and the
+// host decides. A retry asks OnStoreFile again, which may name it apart.
+TEST_F(CollectorTest, ASecondFileUnderATakenNameGoesToTheFailureHook) {
+    Make({"D/a/same.dat", "D/b/same.dat", "D/b/other.dat"});
     Zip.SetBaseDir("C:\\D");
     Zip.Options().SetStorePath(spNoPath);
-    for (TZFOverwriteMode mode : {omAlways, omNever}) {
-        SCOPED_TRACE(mode == omAlways ? "always" : "never");
+    struct TCase {
+        TZFAction Answer;
+        std::vector<std::string> Expected;  // empty: the collection raises
+    };
+    const TCase cases[] = {
+        {fxaIgnore, {"same.dat", "other.dat"}},
+        {fxaRetry, {"same.dat", "other.dat", "b-same.dat"}},
+        {fxaAbort, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Answer);
         Zip.Directory().SetCount(0);
-        Zip.Options().SetOverwriteMode(mode);
-        Collect(TStringList{"*.dat"}, kFilesOnly, true);
-        ASSERT_EQ(StoredNames(), std::vector<std::string>{"same.dat"});
-        const TDirItem& item = Item("same.dat");
-        EXPECT_EQ(item.SourceFileName,
-                  mode == omAlways ? "C:\\D\\b\\same.dat" : "C:\\D\\a\\same.dat");
-        EXPECT_EQ(item.EntryAction, mode == omAlways ? poUpdate : poAdd);
+        std::vector<std::string> reported;
+        Zip.OnProcessFileFailure = [&](platform::TComponent*, const std::string& fileName,
+                                       TZFProcessOperation operation, int32_t nativeError, int32_t,
+                                       const std::string& message, TZFAction& action) {
+            EXPECT_EQ(operation, poAdd);
+            EXPECT_EQ(nativeError, neStoredNameTaken);
+            EXPECT_NE(message.find("\"same.dat\""), std::string::npos) << message;
+            reported.push_back(fileName);
+            action = c.Answer;
+        };
+        Zip.OnStoreFile = [&](platform::TComponent*, std::string& fileName, uint32_t&, std::string&,
+                              const std::string& original) {
+            if (!reported.empty() && original == "C:\\D\\b\\same.dat") fileName = "b-same.dat";
+        };
+        if (c.Expected.empty()) {
+            EXPECT_THROW(Collect(TStringList{"*.dat"}, kFilesOnly, true), EZFException);
+        } else {
+            // Also selected a second time by another mask: that is no clash.
+            Collect(TStringList{"*.dat", "a\\same.dat"}, kFilesOnly, true);
+            EXPECT_EQ(StoredNames(), c.Expected);
+            EXPECT_EQ(Item("same.dat").SourceFileName, "C:\\D\\a\\same.dat");
+            EXPECT_EQ(Item("same.dat").EntryAction, poAdd);
+        }
+        EXPECT_EQ(reported, std::vector<std::string>{"C:\\D\\b\\same.dat"});
     }
 }
 
@@ -430,6 +463,16 @@ TEST_F(CollectorTest, ArchiveNeverCollectsItsOwnFileOrVolumes) {
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Arc.z04", "data.dat", "Other.z01"}));
 }
 
+// Only the archive's own file is left out, not another host file whose name differs in case,
+// also when the archive's name stands among the exclusions (as AddFiles puts it there).
+TEST_F(CollectorTest, AFileNamedLikeTheArchiveInAnotherCaseIsCollected) {
+    Make({"D/data.dat", "D/Arc.zip", "D/ARC.ZIP"});
+    Zip.SetBaseDir("C:\\D");
+    Zip.SetFileName("C:\\D\\Arc.zip");
+    Collect(TStringList{"*.*"}, kFilesOnly, false, TStringList{"C:\\D\\Arc.zip"});
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"ARC.ZIP", "data.dat"}));
+}
+
 TEST_F(CollectorTest, HostHandlersShapeTheItems) {
     Make({"D/a.dat", "D/b.dat", "D/c.dat", "D/d.dat"});
     Zip.SetBaseDir("C:\\D");
@@ -447,23 +490,30 @@ TEST_F(CollectorTest, HostHandlersShapeTheItems) {
             attr = 0x21;
             comment = "first";
         } else if (original.ends_with("b.dat")) {
-            fileName = "renamed/a.DAT";  // onto the entry just made: replaces it
+            fileName = "Renamed/A.dat";  // onto the entry just made: reported, not replaced
         } else if (original.ends_with("d.dat")) {
             fileName.clear();  // no name: left out
         }
     };
 
+    std::vector<std::string> reported;
+    Zip.OnProcessFileFailure = [&](platform::TComponent*, const std::string& fileName,
+                                   TZFProcessOperation, int32_t nativeError, int32_t,
+                                   const std::string&, TZFAction& action) {
+        EXPECT_EQ(nativeError, neStoredNameTaken);
+        reported.push_back(fileName);
+        action = fxaIgnore;
+    };
     Collect(TStringList{"*.dat"}, kFilesOnly, false);
 
     EXPECT_EQ(confirmed, (std::vector<std::string>{"C:\\D\\a.dat", "C:\\D\\b.dat", "C:\\D\\c.dat",
                                                    "C:\\D\\d.dat"}));
-    ASSERT_EQ(StoredNames(), std::vector<std::string>{"renamed/a.DAT"});
-    const TDirItem& item = Item("RENAMED/A.DAT");
-    EXPECT_EQ(item.SourceFileName, "C:\\D\\b.dat");
-    EXPECT_EQ(item.EntryAction, poUpdate);
+    EXPECT_EQ(reported, std::vector<std::string>{"C:\\D\\b.dat"});
+    ASSERT_EQ(StoredNames(), std::vector<std::string>{"Renamed/A.dat"});
+    const TDirItem& item = Item("Renamed/A.dat");
+    EXPECT_EQ(item.SourceFileName, "C:\\D\\a.dat");
+    EXPECT_EQ(item.EntryAction, poAdd);
     EXPECT_EQ(item.Header.NameLength, 13);
-    EXPECT_EQ(item.Header.ExternalAttributes, 0x20u);
-    EXPECT_EQ(item.Comment, "");
 
     // The comment and attributes a handler gives stay with the item.
     Zip.Directory().SetCount(0);
@@ -577,6 +627,189 @@ TEST_F(CollectorTest, NestedCollectionFromAnEventAndAClosedArchive) {
     } catch (const EZFException& e) {
         EXPECT_EQ(e.NativeError(), neArchiveNotOpen);
     }
+}
+
+// --- Nothing is passed over without a word. ---
+
+// The utility's road gives the same archive for a data folder reached through links as for a
+// real one: the folder itself a link, or one above it (as a prefix's per-user folders link into
+// $HOME).
+TEST_F(CollectorTest, ADataFolderReachedThroughLinksGivesTheSameArchive) {
+    const std::string disk = FPrefix.Path() + "/disk2";
+    for (const char* name : {"TermList.cfg", "FileList.cfg", "a.bad", "x.dat", "Y.DAT", "n.txt"}) {
+        testsupport::WriteFile(disk + "/Tallyport/Data/" + name, std::string(3000, name[0]));
+    }
+    FPrefix.MapDrive('D', disk);  // a drive's root is where a real folder starts
+    std::filesystem::create_directory_symlink(disk + "/Tallyport/Data", Host("Data"));
+    std::filesystem::create_directories(Host("users"));
+    std::filesystem::create_directory_symlink(disk + "/Tallyport", Host("users/Me"));
+
+    auto archive = [&](const std::string& data, const std::string& zipName) {
+        DEduReded zip(nullptr);
+        zip.SetFileName("C:\\" + zipName);
+        zip.SetBaseDir(data);
+        for (const char* mask : {"TermList.cfg", "FileList.cfg", "*.bad", "*.dat"}) {
+            zip.FileMasks().Add(data + mask);
+        }
+        zip.SetCompressionMode(9);
+        zip.Options().SetRecurse(false);
+        zip.Options().SetStorePath(spNoPath);
+        zip.OpenArchive(platform::fmCreate);
+        zip.AddFiles();
+        EXPECT_TRUE(zip.UnmatchedMasks().empty()) << data;
+        zip.CloseArchive();
+        return testsupport::ReadFile(Host(zipName));
+    };
+    const std::string real = archive("D:\\Tallyport\\Data\\", "real.zip");
+    ASSERT_GT(real.size(), 5 * 30u);
+    EXPECT_EQ(archive("C:\\Data\\", "linked.zip"), real);
+    EXPECT_EQ(archive("C:\\users\\Me\\Data\\", "above.zip"), real);
+    const testsupport::TCommandResult names =
+        testsupport::RunCommand("unzip -Z1 " + testsupport::ShellQuote(Host("linked.zip")));
+    EXPECT_EQ(names.Output, "TermList.cfg\nFileList.cfg\na.bad\nx.dat\nY.DAT\n");
+}
+
+// Links to folders are followed below the base too, but never round a loop.
+TEST_F(CollectorTest, LinksAreFollowedAtEveryDepthButNeverRoundALoop) {
+    Make({"D/a.dat", "D/sub/s.dat"});
+    testsupport::WriteFile(FPrefix.Path() + "/elsewhere/e.dat", "e");
+    std::filesystem::create_directory_symlink(FPrefix.Path() + "/elsewhere", Host("D/far"));
+    std::filesystem::create_directory_symlink(Host("D"), Host("D/sub/up"));
+    std::filesystem::create_directory_symlink(Host("D/sub"), Host("D/sub/self"));
+    Zip.SetBaseDir("C:\\D");
+    struct TCase {
+        int32_t SearchAttr;
+        std::vector<std::string> Expected;
+    };
+    const TCase cases[] = {
+        {kFilesOnly, {"a.dat", "far/e.dat", "sub/s.dat"}},
+        {0x28BF, {"a.dat", "far/", "far/e.dat", "sub/", "sub/s.dat"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.SearchAttr);
+        Zip.Directory().SetCount(0);
+        Collect(TStringList{"*.*"}, c.SearchAttr, true);
+        EXPECT_EQ(StoredNames(), c.Expected);
+    }
+}
+
+// Every host file keeps its own name: characters that Windows refuses, a trailing dot, names
+// that differ only in case, names beyond the OEM code page.
+TEST_F(CollectorTest, HostNamesAreStoredAsTheHostHasThem) {
+    const std::vector<std::string> hostNames = {"colon:name.txt",
+                                                "what?.txt",
+                                                "pipe|.txt",
+                                                "trail.",
+                                                "UPPER.txt",
+                                                "upper.txt",
+                                                "\xE6\x97\xA5\xE6\x9C\xAC.txt",
+                                                "\xE4\xB8\xAD\xE5\x9B\xBD.txt",
+                                                "back\\slash.txt"};
+    for (const std::string& name : hostNames) testsupport::WriteFile(Host("D/" + name), name);
+    Zip.SetBaseDir("C:\\D");
+    Collect(TStringList{"*"}, kFilesOnly, false);
+
+    std::set<std::string> expected(hostNames.begin(), hostNames.end() - 1);
+    expected.insert("back\uF05Cslash.txt");  // a "\" would read as a folder
+    const std::vector<std::string> stored = StoredNames();
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()), expected);
+    EXPECT_EQ(stored.size(), hostNames.size());
+    for (int i = 0; i < Zip.Directory().Count(); ++i) {
+        const TDirItem& item = Zip.Directory().ItemRef(i);
+        auto source = platform::OpenFileStream(item.SourceFileName, platform::fmOpenRead);
+        std::string content(static_cast<size_t>(source->Size()), '\0');
+        source->ReadBuffer(content.data(), source->Size());
+        EXPECT_EQ(platform::PortableFormOfWindowsName(platform::WindowsFormOfHostName(content)),
+                  item.StoredName);
+    }
+}
+
+// A folder that cannot be read and a link to nothing go to the failure hook: ignored, tried
+// again, or the end of the collection.
+TEST_F(CollectorTest, WhatCannotBeReadGoesToTheFailureHook) {
+    Make({"D/ok.dat", "D/locked/in.dat"});
+    platform::testing::TFaultFileSystem faults;
+    platform::TScopedFileSystem scope(faults);
+    Zip.SetBaseDir("C:\\D");
+    struct TCase {
+        TZFAction Answer;
+        std::vector<std::string> Expected;  // empty: the collection raises
+    };
+    const TCase cases[] = {
+        {fxaIgnore, {"ok.dat"}},
+        {fxaRetry, {"gone.dat", "ok.dat", "locked/in.dat"}},
+        {fxaAbort, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        Zip.Directory().SetCount(0);
+        std::filesystem::remove(Host("D/gone.dat"));
+        std::filesystem::create_symlink(Host("nowhere.dat"), Host("D/gone.dat"));
+        std::filesystem::remove(Host("nowhere.dat"));
+        faults.FailListing("C:\\D\\locked");
+        std::vector<std::string> reported;
+        Zip.OnProcessFileFailure = [&](platform::TComponent*, const std::string& fileName,
+                                       TZFProcessOperation, int32_t nativeError, int32_t,
+                                       const std::string&, TZFAction& action) {
+            reported.push_back(fileName + " " + std::to_string(nativeError));
+            // What a retry finds: the link's target made, the folder readable.
+            if (c.Answer == fxaRetry) testsupport::WriteFile(Host("nowhere.dat"), "here now");
+            if (c.Answer == fxaRetry) faults.Reset();
+            action = c.Answer;
+        };
+        if (c.Expected.empty()) {
+            EXPECT_THROW(Collect(TStringList{"*.dat"}, kFilesOnly, true), EZFException);
+            EXPECT_EQ(reported, std::vector<std::string>{"C:\\D\\gone.dat 33"});
+            continue;
+        }
+        Collect(TStringList{"*.dat"}, kFilesOnly, true);
+        EXPECT_EQ(StoredNames(), c.Expected);
+        EXPECT_EQ(reported, (c.Answer == fxaRetry ? std::vector<std::string>{"C:\\D\\gone.dat 33"}
+                                                  : std::vector<std::string>{"C:\\D\\gone.dat 33",
+                                                                             "C:\\D\\locked 63"}));
+    }
+}
+
+// Masks that find nothing are named afterwards; a base folder that is not there is an error.
+TEST_F(CollectorTest, MasksThatFindNothingAreNamedAndAMissingBaseIsAnError) {
+    Make({"D/a.dat", "D/Sub/b.dat", "D/skip.tmp"});
+    Zip.SetBaseDir("C:\\D");
+    Zip.CollectFiles(TStringList{"*.dat", "nope.txt", "Sub\\missing.txt", "*.xyz", "", "*.tmp",
+                                 "C:\\D\\Sub\\b.dat"},
+                     kFilesOnly, true, false, TStringList{"*.tmp"});
+    EXPECT_EQ(Zip.UnmatchedMasks(),
+              (std::vector<std::string>{"nope.txt", "Sub\\missing.txt", "*.xyz"}));
+    Zip.CollectFiles(TStringList{"*.dat"}, kFilesOnly, true, false, {});
+    EXPECT_TRUE(Zip.UnmatchedMasks().empty());
+
+    for (const char* base : {"C:\\Nowhere", "C:\\D\\a.dat"}) {
+        SCOPED_TRACE(base);
+        Zip.SetBaseDir(base);
+        try {
+            Collect(TStringList{"*.dat"}, kFilesOnly, true);
+            ADD_FAILURE() << "collected below a base that is no folder";
+        } catch (const EZFException& e) {
+            EXPECT_EQ(e.NativeError(), neBaseFolderNotFound);
+            EXPECT_NE(e.Message().find(base), std::string::npos) << e.Message();
+        }
+    }
+}
+
+// Files and folders keep their own times; a time a DOS date cannot hold takes the nearest end.
+TEST_F(CollectorTest, ItemsKeepTheirOwnTimes) {
+    Make({"D/old.dat", "D/future.dat", "D/Folder/in.dat"});
+    SetModified(Host("D/old.dat"), 1975);
+    SetModified(Host("D/future.dat"), 2200);
+    SetModified(Host("D/Folder"), 2001);
+    Zip.SetBaseDir("C:\\D");
+    Collect(TStringList{"*.*"}, 0x28BF, false);
+    auto timeOf = [&](const std::string& name) {
+        const TCentralHeader& header = Item(name).Header;
+        return MakeDosDateTime(header.Date, header.Time);
+    };
+    EXPECT_EQ(timeOf("old.dat"), EncodeDosDateTime({1980, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(timeOf("future.dat"), EncodeDosDateTime({2107, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(timeOf("Folder/"), DosNoon(2001));
 }
 
 }  // namespace

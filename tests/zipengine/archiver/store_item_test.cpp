@@ -77,7 +77,7 @@ for info, (name, src) in zip(infos, expected):
         if csize == 0xFFFFFFFF:
             lc = c64
     needed = info.reserved << 8 | info.extract_version
-    local = (lname.decode('cp437'), ver, flags, method, tm, dt, crc, lc, lu)
+    local = (lname.decode('utf-8' if flags & 0x800 else 'cp437'), ver, flags, method, tm, dt, crc, lc, lu)
     date = (info.date_time[0] - 1980) << 9 | info.date_time[1] << 5 | info.date_time[2]
     central = (info.orig_filename, needed, info.flag_bits, info.compress_type, info._raw_time,
                date, info.CRC, info.compress_size, info.file_size)
@@ -615,30 +615,136 @@ TEST_F(StoreItemTest, AnEncryptedFileThatChangesBetweenItsTwoReadingsFails) {
     Inspect(HostArchive(), {{"steady.dat", HostSource("steady.dat")}}, "pw");
 }
 
-TEST_F(StoreItemTest, OverlongSourcePathsAndStoredNamesAreRefused) {
-    const std::string folder = "C:\\src\\";
-    std::string accents;  // "é" takes two bytes in the ANSI code page here: characters count
-    for (int i = 0; i < 240; ++i) accents += "\xC3\xA9";
+// The Windows limit of 260 characters does not hold for host paths; a stored name's limit of
+// 65,535 bytes does.
+TEST_F(StoreItemTest, LongSourcePathsAreStoredAndOverlongNamesRefused) {
+    const std::string deep = std::string(150, 'd') + "/" + std::string(150, 'f') + ".dat";
+    const std::string longPath =
+        "C:\\src\\" + std::string(150, 'd') + "\\" + std::string(150, 'f') + ".dat";
+    Source(deep, "deep down");
     Source("short.dat", "x");
     struct TCase {
         std::string Path;
         std::string StoredName;
-        int NativeError;
+        int NativeError;  // 0: stored
     };
     for (const TCase& c :
-         {TCase{folder + std::string(259 - folder.size(), 'x'), "a.dat", neCannotOpenSource},
-          TCase{folder + std::string(260 - folder.size(), 'x'), "a.dat", neFileNameTooLong},
-          TCase{folder + std::string(10, 'x') + accents, "a.dat", neCannotOpenSource},
-          TCase{folder + "short.dat", std::string(65'536, 'n'), neFileNameTooLong}}) {
+         {TCase{longPath, "deep.dat", 0},
+          TCase{"C:\\src\\short.dat", std::string(65'536, 'n'), neFileNameTooLong}}) {
         SCOPED_TRACE(c.Path.size());
         Failures.clear();
         Archiver.reset();
+        fs::remove(HostArchive());
         StoreArchiver& a = Open();
         a.AddPending(c.Path, c.StoredName, 9);
         ASSERT_TRUE(a.StoreAll());
+        if (c.NativeError == 0) {
+            EXPECT_TRUE(Failures.empty());
+            Close();
+            Inspect(HostArchive(), {{"deep.dat", HostSource(deep)}});
+            continue;
+        }
         ASSERT_EQ(Failures.size(), 1u);
         EXPECT_EQ(Failures[0].NativeError, c.NativeError);
         EXPECT_EQ(a.ArchiveStream()->Size(), int64_t{kEndOfCentralDirSize});  // nothing but the end
+    }
+}
+
+// Names that the OEM code page holds stay in it, as the original engine wrote them; any other
+// name is written as UTF-8 with general-purpose bit 11, in the local and the central header.
+TEST_F(StoreItemTest, NamesBeyondTheOemCodePageAreWrittenAsUtf8) {
+    const std::string japan = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string china = "\xE4\xB8\xAD\xE5\x9B\xBD";
+    const std::string korea = "\xED\x95\x9C\xEA\xB5\xAD";
+    struct TCase {
+        bool OemNames;
+        std::string Name;
+        const char* Flags;
+    };
+    for (const TCase& c : {TCase{true, japan + ".txt", "2048"}, TCase{true, china + ".txt", "2048"},
+                           TCase{true, korea + ".txt", "2048"},
+                           TCase{true,
+                                 "\xE2\x82\xAC"
+                                 "uro.txt",
+                                 "2048"},                          // no transliteration
+                           TCase{true, "M\xC3\xBCller.cfg", "0"},  // "ü" is in CP437
+                           TCase{true, "colon:name.txt", "0"}, TCase{false, japan + ".txt", "2048"},
+                           TCase{false, "plain.txt", "0"}}) {
+        SCOPED_TRACE(c.Name);
+        Failures.clear();
+        Archiver.reset();
+        fs::remove(HostArchive());
+        StoreArchiver& a = Open();
+        a.Options().SetOEMFileNames(c.OemNames);
+        a.AddPending(Source("content.txt", "content"), c.Name, 6);
+        a.AddPending("C:\\src", c.Name + "-folder/", 0, "", /*folder=*/true);
+        ASSERT_TRUE(a.StoreAll());
+        Close();
+        ExpectReadersAccept(HostArchive());
+        const auto entries = Inspect(
+            HostArchive(), {{c.Name, HostSource("content.txt")}, {c.Name + "-folder/", ""}});
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[0].at("flags"), c.Flags);
+        EXPECT_EQ(std::stoi(entries[1].at("flags")), std::stoi(c.Flags) | 2);
+        if (std::string(c.Flags) == "0") continue;
+        // Made on NTFS, so that Info-ZIP takes the name as it is, not as OEM text.
+        EXPECT_EQ(entries[0].at("made"), std::to_string(0x0B14));
+        EXPECT_EQ(entries[0].at("needed"), c.OemNames ? "20" : std::to_string(0x0B14));
+        const testsupport::TCommandResult listed =
+            testsupport::RunCommand("unzip -Z1 " + ShellQuote(HostArchive()));
+        EXPECT_EQ(listed.Output, c.Name + "\n" + c.Name + "-folder/\n");
+    }
+}
+
+// A stream that grows each time its end is looked for, as a log being written.
+class TGrowingStream : public platform::TStream {
+public:
+    explicit TGrowingStream(int64_t size) : FSize(size) {}
+    // The first `size` bytes it ever had.
+    static std::string Content(int64_t size) {
+        std::string bytes(static_cast<size_t>(size), '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+        return bytes;
+    }
+    int64_t Read(void* buffer, int64_t count) override {
+        const int64_t n = std::max<int64_t>(0, std::min(count, FSize - FPosition));
+        std::memcpy(buffer, Content(FPosition + n).data() + FPosition, static_cast<size_t>(n));
+        FPosition += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, platform::TSeekOrigin origin) override {
+        if (origin == platform::TSeekOrigin::soEnd) FSize += 1000;
+        FPosition = origin == platform::TSeekOrigin::soBeginning ? offset
+                    : origin == platform::TSeekOrigin::soCurrent ? FPosition + offset
+                                                                 : FSize + offset;
+        return FPosition;
+    }
+    void SetSize(int64_t size) override { FSize = size; }
+
+private:
+    int64_t FSize;
+    int64_t FPosition = 0;
+};
+
+// A source that grows while it is stored is stored as long as it was when its entry began:
+// the local and central headers tell that one size, and the data is that long.
+TEST_F(StoreItemTest, ASourceThatGrowsIsStoredAsLongAsItWasMeasured) {
+    for (const char* password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        Archiver.reset();
+        fs::remove(HostArchive());
+        StoreArchiver& a = Open();
+        const int index = a.AddPending("", "growing.log", 6, password);
+        TGrowingStream growing(5000);
+        a.DirManager()->Directory().ItemRef(index).BorrowSourceStream(growing, 0);
+        ASSERT_TRUE(a.StoreAll());
+        const int64_t stored = a.DirManager()->Directory().ItemRef(0).UncompressedSize();
+        Close();
+        EXPECT_TRUE(Failures.empty());
+        EXPECT_GE(stored, 5000);
+        testsupport::WriteFile(Host + "/expected/growing.log", TGrowingStream::Content(stored));
+        Inspect(HostArchive(), {{"growing.log", Host + "/expected/growing.log"}}, password);
     }
 }
 

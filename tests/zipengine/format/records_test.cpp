@@ -209,5 +209,42 @@ TEST(StoredNames, NamesFlaggedUtf8AreTakenAsTheyAre) {
     EXPECT_EQ(DecodeStoredName(utf8, 0, true), "caf├⌐.txt");
 }
 
+TEST(StoredNames, TheOemCodePageWhereItHoldsTheNameElseUtf8) {
+    struct TCase {
+        const char* Name;
+        bool Oem;
+        bool KeepUtf8;
+        std::string Bytes;
+        bool Utf8;
+    };
+    const TCase cases[] = {
+        {"Donn\xC3\xA9"
+         "es/\xC3\xA9.dat",
+         true, false,
+         "Donn\x82"
+         "es/\x82.dat",
+         false},  // CP437
+        {"plain:name?.txt", true, false, "plain:name?.txt", false},
+        {"\xE6\x97\xA5\xE6\x9C\xAC.txt", true, false, "\xE6\x97\xA5\xE6\x9C\xAC.txt", true},
+        {"\xE2\x82\xAC.txt", true, false, "\xE2\x82\xAC.txt", true},  // not "EUR.txt"
+        {"plain.txt", true, true, "plain.txt", true},                 // read with the mark
+        {"Donn\xC3\xA9"
+         "es",
+         false, false,
+         "Donn\xC3\xA9"
+         "es",
+         true},
+        {"plain.txt", false, false, "plain.txt", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TStoredNameBytes stored = StoredNameBytes(c.Name, c.Oem, c.KeepUtf8);
+        EXPECT_EQ(stored.Bytes, c.Bytes);
+        EXPECT_EQ(stored.Utf8, c.Utf8);
+        EXPECT_EQ(EncodeStoredName(c.Name, c.Oem), c.KeepUtf8 ? c.Name : c.Bytes);
+        EXPECT_EQ(DecodeStoredName(stored.Bytes, stored.Utf8 ? kFlagUtf8 : 0, c.Oem), c.Name);
+    }
+}
+
 }  // namespace
 }  // namespace zipengine

@@ -51,6 +51,9 @@ const std::vector<std::vector<int>> kNativeErrorsByCode = {
     {60},
     {61},
     {62},
+    {63},
+    {64},
+    {65},
 };
 
 TEST(NativeErrorMapTest, ListsEveryNativeErrorOnceInOrderWithItsCode) {
@@ -68,7 +71,7 @@ TEST(NativeErrorMapTest, ListsEveryNativeErrorOnceInOrderWithItsCode) {
 }
 
 TEST(MessageTableTest, PlaceholdersStandWhereTheRaiseSitesFillThem) {
-    const std::set<int> fileNameCodes = {6, 9, 10, 12, 14, 19, 23, 35, 36};
+    const std::set<int> fileNameCodes = {6, 9, 10, 12, 14, 19, 23, 35, 36, 38, 39, 40};
     for (size_t code = 0; code < MessageTable.size(); ++code) {
         SCOPED_TRACE(code);
         std::string_view text = MessageTable[code];
@@ -133,7 +136,7 @@ TEST(EZFExceptionTest, UnknownNumbersGiveTheUnknownError) {
         std::string Message;
     };
     const TCase cases[] = {
-        {63, "Unknown error - Native error: 00063"},
+        {66, "Unknown error - Native error: 00066"},
         {123456, "Unknown error - Native error: 123456"},
         {-5, "Unknown error - Native error: -00005"},  // sign first, never "000-5"
     };

@@ -144,7 +144,7 @@ TEST_F(PathHelpersTest, NeverRemovesAFolderOutsideTheTree) {
 // Raises from the operations that may fail on a real system without answering.
 class TRaisingFileSystem : public platform::testing::TFaultFileSystem {
 public:
-    std::vector<platform::TSearchRec> FindFiles(const std::string&, uint32_t) override {
+    platform::TFolderListing ListFolder(const std::string&, uint32_t) override {
         throw platform::Exception("listing failed");
     }
     bool IsRemovableDrive(const std::string&) override {

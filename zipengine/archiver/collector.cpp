@@ -329,6 +329,9 @@ void TZFFileCollector::SearchFolders(const std::string& scan, const std::string&
     }
     for (const TSearchRec& entry : List(scan + "*", kFolderListing, false).Entries) {
         if (!IsFolder(entry) || entry.Name == "." || entry.Name == "..") continue;
+        // Moved files are deleted afterwards: a move never reaches through a link to folders
+        // that may lie outside the tree.
+        if (FMove && (entry.Attr & platform::faSymLink) != 0) continue;
         std::string sub = scan + entry.Name;
         if (IsExcluded(sub, true)) continue;
         if (withFolders && (MatchesMask(sub, pattern) || MatchesMask(sub + ".", pattern))) {

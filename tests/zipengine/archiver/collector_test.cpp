@@ -691,6 +691,10 @@ TEST_F(CollectorTest, LinksAreFollowedAtEveryDepthButNeverRoundALoop) {
         Collect(TStringList{"*.*"}, c.SearchAttr, true);
         EXPECT_EQ(StoredNames(), c.Expected);
     }
+    // A move deletes its sources afterwards, so it never follows a link out of the tree.
+    Zip.Directory().SetCount(0);
+    Zip.CollectFiles(TStringList{"*.*"}, kFilesOnly, true, true, TStringList{});
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"a.dat", "sub/s.dat"}));
 }
 
 // Every host file keeps its own name: characters that Windows refuses, a trailing dot, names

@@ -69,8 +69,10 @@ platform::TMainWindowSpec TFormMain::WindowSpec() {
     platform::TMainWindowSpec spec;
     spec.Caption = kApplicationTitle;
     spec.IconFile = IconFile();
-    spec.Width = 300;
-    spec.Height = 112;
+    // The panel has 4 pixels on either side and about as much room below it as the label's
+    // text has above it.
+    spec.ClientWidth = 292;
+    spec.ClientHeight = 76;
     spec.LabelText = kWaitText;
     spec.LabelHeight = 24;
     spec.LabelFontHeight = 13;

@@ -1,8 +1,8 @@
 #include "platform/qt/main_window.h"
 
-#include <QIcon>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -91,12 +91,12 @@ public:
           FGradient(&FPanel, owner) {
         setWindowTitle(QString::fromStdString(spec.Caption));
         if (!spec.IconFile.empty()) setWindowIcon(QIcon(QString::fromStdString(spec.IconFile)));
-        setFixedSize(spec.Width, spec.Height);
+        setFixedSize(spec.ClientWidth, spec.ClientHeight);
         QFont windowFont = font();
         windowFont.setPixelSize(11);
         setFont(windowFont);
 
-        FLabel.setGeometry(0, 0, spec.Width, spec.LabelHeight);
+        FLabel.setGeometry(0, 0, spec.ClientWidth, spec.LabelHeight);
         FLabel.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         FLabel.setTextFormat(Qt::PlainText);
         FLabel.setText(QString::fromStdString(spec.LabelText));

@@ -215,9 +215,10 @@ TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
     ASSERT_TRUE(Window->Visible());
     QWidget* widget = TopLevel(Spec.Caption);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->size(), QSize(300, 112));
-    EXPECT_EQ(widget->minimumSize(), QSize(300, 112));
-    EXPECT_EQ(widget->maximumSize(), QSize(300, 112));
+    // The client area that a standard frame leaves inside an outer 300 x 112.
+    EXPECT_EQ(widget->size(), QSize(292, 76));
+    EXPECT_EQ(widget->minimumSize(), QSize(292, 76));
+    EXPECT_EQ(widget->maximumSize(), QSize(292, 76));
 
     Qt::WindowFlags flags = widget->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -281,19 +282,24 @@ TEST_F(QtWindowTest, GrabShowsLabelBevelAndTheBandThatWasPainted) {
          {std::pair{287, 67}, {286, 66}, {100, 67}, {100, 66}, {287, 50}, {286, 50}}) {
         EXPECT_EQ(PixelAt(image, x, y), light) << x << "," << y;
     }
-    EXPECT_EQ(PixelAt(image, 2, 80), face);
-    EXPECT_EQ(PixelAt(image, 295, 50), face);
+    // The panel has 4 pixels of face on either side and a strip of about as many rows below it
+    // as the label's text has above it.
+    ASSERT_EQ(image.size(), QSize(292, 76));
+    for (int x : {0, 3, 288, 291}) EXPECT_EQ(PixelAt(image, x, 50), face) << x;
+    EXPECT_EQ(PixelAt(image, 287, 50), light);
+    for (int y : {68, 75}) EXPECT_EQ(PixelAt(image, 150, y), face) << y;
 
     // The label: text of the caption colour, centred, sitting on the bottom of its 24 rows.
-    TInk ink = FindInk(image, QRect(0, 0, 300, 24), face);
+    TInk ink = FindInk(image, QRect(0, 0, 292, 24), face);
     ASSERT_TRUE(ink.Found());
     const TColor caption = Window->SystemColor(TSystemColor::clActiveCaption);
     EXPECT_LT(Distance(ink.Strongest, caption), 40);
-    EXPECT_LE(std::abs((ink.Left + ink.Right) / 2 - 150), 6) << ink.Left << ".." << ink.Right;
+    EXPECT_LE(std::abs((ink.Left + ink.Right) / 2 - 146), 6) << ink.Left << ".." << ink.Right;
+    EXPECT_LE(std::abs(ink.Top - (76 - 68)), 4) << "margins above the text and below the panel";
     EXPECT_GT(ink.Right - ink.Left, 150) << "bold 13-pixel text is wide";
     EXPECT_GE(ink.Bottom, 19);
     EXPECT_GE(ink.Top, 2);
-    EXPECT_FALSE(FindInk(image, QRect(0, 24, 300, 12), face).Found()) << "nothing below the label";
+    EXPECT_FALSE(FindInk(image, QRect(0, 24, 292, 12), face).Found()) << "nothing below the label";
 }
 
 TEST_F(QtWindowTest, ThemeColoursComeFromThePalette) {

@@ -1,5 +1,6 @@
 #include "platform/qt/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -90,7 +91,12 @@ public:
           FPanel(this, spec.PanelBevelWidth),
           FGradient(&FPanel, owner) {
         setWindowTitle(QString::fromStdString(spec.Caption));
-        if (!spec.IconFile.empty()) setWindowIcon(QIcon(QString::fromStdString(spec.IconFile)));
+        if (!spec.IconFile.empty()) {
+            // The program's icon, also for the boxes shown while the window is hidden or gone.
+            QIcon icon(QString::fromStdString(spec.IconFile));
+            setWindowIcon(icon);
+            QApplication::setWindowIcon(icon);
+        }
         setFixedSize(spec.ClientWidth, spec.ClientHeight);
         QFont windowFont = font();
         windowFont.setPixelSize(11);

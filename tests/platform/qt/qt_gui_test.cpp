@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,7 @@
 #include <thread>
 
 #include "platform/qt/display_probe.h"
+#include "platform/qt/message_box.h"
 #include "tests/platform/qt/qt_test_support.h"
 #include "tests/support/watchdog.h"
 
@@ -231,16 +235,30 @@ TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
 }
 
-TEST_F(QtGuiTest, WindowShowsTheProgramsIcon) {
+TEST_F(QtGuiTest, WindowAndEveryBoxShowTheProgramsIcon) {
     TMainWindowSpec spec = UtilitySpec();
     spec.IconFile = std::string(ZIP_TEST_SOURCE_DIR) + "/app/tallyport-zipper.png";
+    const QImage expected = QIcon(QString::fromStdString(spec.IconFile)).pixmap(48, 48).toImage();
+    ASSERT_FALSE(expected.isNull());
+    auto boxIcon = [&] {
+        QImage icon;
+        Boxes.Next([&](QWidget& box) {
+            icon = box.windowIcon().pixmap(48, 48).toImage();
+            ButtonNamed(box, "OK")->click();
+        });
+        MessageDlg("Text", mtInformation, {mbOK});
+        return icon;
+    };
+
     auto window = Gui->CreateMainWindow(spec);
+    EXPECT_EQ(boxIcon(), expected) << "before the window is shown";
     window->Show();
     QWidget* widget = TopLevel(spec.Caption);
     ASSERT_NE(widget, nullptr);
-    QImage icon = widget->windowIcon().pixmap(48, 48).toImage();
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(widget->windowIcon().pixmap(48, 48).toImage(), expected);
+    EXPECT_EQ(boxIcon(), expected) << "over the window";
+    window->Close();
+    EXPECT_EQ(boxIcon(), expected) << "after the window closed";
 }
 
 TEST_F(QtWindowTest, GrabShowsLabelBevelAndTheBandThatWasPainted) {
@@ -497,8 +515,8 @@ std::vector<std::string> Captions(const std::vector<QPushButton*>& buttons) {
     return captions;
 }
 
-void PressKey(QWidget& box, Qt::Key key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void PressKey(QWidget& box, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(&box, &press);
 }
 
@@ -562,6 +580,66 @@ TEST_F(QtGuiTest, EscapeGivesTheSafeAnswerAndEnterTheFirstButton) {
         EXPECT_EQ(MessageDlg("", "Text", mtWarning, c.Buttons), c.Escape);
         Boxes.Next([](QWidget& box) { PressKey(box, Qt::Key_Return); });
         EXPECT_EQ(MessageDlg("", "Text", mtWarning, c.Buttons), ModalResultOf(c.Buttons[0]));
+    }
+}
+
+TEST_F(QtGuiTest, LettersPressTheButtonsTheyStandFor) {
+    struct Case {
+        TMsgDlgButtons Buttons;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        TModalResult Expected;  // mrNone: the key does nothing
+    };
+    const Case cases[] = {
+        {{mbYes, mbNo}, Qt::Key_Y, Qt::NoModifier, mrYes},
+        {{mbYes, mbNo}, Qt::Key_N, Qt::NoModifier, mrNo},
+        {{mbYes, mbNo}, Qt::Key_N, Qt::ShiftModifier, mrNo},
+        {{mbAbort, mbRetry, mbIgnore}, Qt::Key_A, Qt::NoModifier, mrAbort},
+        {{mbAbort, mbRetry, mbIgnore}, Qt::Key_R, Qt::NoModifier, mrRetry},
+        {{mbAbort, mbRetry, mbIgnore}, Qt::Key_I, Qt::NoModifier, mrIgnore},
+        {{mbYes, mbNo}, Qt::Key_Y, Qt::ControlModifier, mrNone},
+        {{mbOK, mbCancel}, Qt::Key_Y, Qt::NoModifier, mrNone},
+        {{mbAbort, mbIgnore}, Qt::Key_R, Qt::NoModifier, mrNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Key) + " with " + std::to_string(c.Modifiers.toInt()) +
+                     " on " + ButtonCaption(c.Buttons[0]));
+        bool closedByKey = false;
+        Boxes.Next([&](QWidget& box) {
+            PressKey(box, c.Key, c.Modifiers);
+            closedByKey = !box.isVisible();
+            if (!closedByKey) PressKey(box, Qt::Key_Escape);
+        });
+        TModalResult answer = MessageDlg("", "Text", mtConfirmation, c.Buttons);
+        EXPECT_EQ(closedByKey, c.Expected != mrNone);
+        EXPECT_EQ(answer, closedByKey ? c.Expected : EscapeResult(c.Buttons));
+    }
+}
+
+TEST_F(QtGuiTest, BoxIsWideEnoughForATitleBarToShowItsCaption) {
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const std::string captions[] = {"Tallyport Data Zipper",
+                                    "Password for \"Kundenstammdaten 2023.dat\""};
+    for (const std::string& caption : captions) {
+        SCOPED_TRACE(caption);
+        // Room for the caption and at least a window icon and a close button beside it.
+        const int needed =
+            QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 64;
+        int boxWidth = 0;
+        Boxes.Next([&](QWidget& box) {
+            boxWidth = box.width();
+            PressKey(box, Qt::Key_Escape);
+        });
+        MessageDlg(caption, "Abandon collection of files?", mtConfirmation, {mbYes, mbNo});
+        EXPECT_GE(boxWidth, needed);
+        Boxes.Next([&](QWidget& box) {
+            boxWidth = box.width();
+            PressKey(box, Qt::Key_Escape);
+        });
+        std::string value;
+        InputQuery(caption, "Password:", value);
+        EXPECT_GE(boxWidth, needed);
     }
 }
 

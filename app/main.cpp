@@ -49,7 +49,10 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<platform::TGuiBackend> gui;
-    if (!console && platform::qt::DisplayAvailable()) gui = platform::qt::MakeQtGui(argc, argv);
+    // Only a window that a user sees: an invisible one would wait for ever for its boxes.
+    if (!console && platform::qt::DisplayAvailable()) {
+        gui = platform::qt::MakeQtGui(argc, argv, platform::qt::TPlatformUse::OnScreen);
+    }
     const bool windowed = gui != nullptr;
     if (!windowed) gui = std::make_unique<platform::TConsoleGui>();
     platform::TScopedGui scopedGui(*gui);

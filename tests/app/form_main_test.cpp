@@ -607,14 +607,22 @@ TEST_F(FormMainTest, CtrlCIsTheWindowsCloseRequest) {
     EXPECT_EQ(restored.sa_handler, SIG_IGN);
 }
 
-// The program as a user starts it, in a terminal without a display.
+// The program as a user starts it: `environment` and `arguments` on the command line, within a
+// time limit, so that a program that waits for a box nobody sees fails instead of hanging.
+testsupport::TCommandResult RunProgram(const std::string& prefix, const std::string& environment,
+                                       const std::string& arguments) {
+    return testsupport::RunCommand("cd '" + prefix + "' && env " + environment + " WINEPREFIX='" +
+                                   prefix + "' timeout 60 '" TALLYPORT_ZIPPER_EXE "' " +
+                                   arguments + " </dev/null");
+}
+
+// In a terminal without a display, or with one that shows nothing.
 TEST_F(FormMainTest, ProgramEndsWithTheJobInTheConsole) {
     WriteSmallData();
-    const std::string run = "cd '" + Prefix.Path() +
-                            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                            "WINEPREFIX='" +
-                            Prefix.Path() + "' '" TALLYPORT_ZIPPER_EXE "'";
+    fs::create_directories(Drive + "/Empty/Data");
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
     struct TCase {
+        std::string Environment;
         std::string Arguments;
         std::string Hive;
         int Status;
@@ -622,24 +630,46 @@ TEST_F(FormMainTest, ProgramEndsWithTheJobInTheConsole) {
     };
     const std::string found = HiveWithDataPath("C:\\App\\Data");
     const TCase cases[] = {
-        {"--console", found, 0,
+        {noDisplay, "--console", found, 0,
          "[Information] Tallyport data has been zipped into: \n\n        C:\\App\\TlyData.zip\n\n"
          "Please send as attachments to separate emails.\n  [o] OK\n"},
-        {"", found, 0, "[Information] Tallyport data has been zipped into: "},
-        {"--console", HiveWithDataPath("C:\\Nowhere"), 1,
+        {noDisplay, "", found, 0, "[Information] Tallyport data has been zipped into: "},
+        {"-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", "", found, 0,
+         "[Information] Tallyport data has been zipped into: "},
+        {noDisplay, "--console", HiveWithDataPath("C:\\Nowhere"), 1,
          "[Error] Unable to locate Tallyport database!\n"},
-        {"--version", found, 0, "tallyport-zipper 1.0.0\n"},
-        {"--help", found, 0, "--console"},
-        {"--bogus", found, 2, "--bogus"},
+        {noDisplay, "--console", HiveWithDataPath("C:\\Empty\\Data"), 1,
+         "[Error] No data files were found in \"C:\\Empty\\Data\\\"!\n"},
+        {noDisplay, "--version", found, 0, "tallyport-zipper 1.0.0\n"},
+        {noDisplay, "--help", found, 0, "--console"},
+        {noDisplay, "--bogus", found, 2, "--bogus"},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.Arguments);
+        SCOPED_TRACE(test.Environment + " " + test.Arguments);
         Prefix.WriteSystemReg(test.Hive);
-        auto result = testsupport::RunCommand(run + " " + test.Arguments + " </dev/null");
+        auto result = RunProgram(Prefix.Path(), test.Environment, test.Arguments);
         EXPECT_EQ(result.Status, test.Status) << result.Output;
         EXPECT_NE(result.Output.find(test.Expected), std::string::npos) << result.Output;
     }
     EXPECT_TRUE(fs::exists(Drive + "/App/TlyData.zip"));
+    EXPECT_EQ(FileNamesIn(Drive + "/Empty"), std::set<std::string>{"Data"});
+}
+
+// After sudo, or with a wrong XAUTHORITY, the X server refuses the program: it works in the
+// terminal instead of letting Qt end the process. Needs an X server that checks cookies: ctest
+// runs it under one (run_under_xvfb.sh).
+TEST_F(FormMainTest, ProgramUsesTheConsoleWhenTheDisplayRefusesIt) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server; see AppOnAnXServer";
+    if (testsupport::RunCommand("XAUTHORITY=/dev/null xdpyinfo").Status == 0) {
+        GTEST_SKIP() << "this X server lets anyone in";
+    }
+    WriteSmallData();
+    auto result =
+        RunProgram(Prefix.Path(), "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY XAUTHORITY=/dev/null", "");
+    EXPECT_EQ(result.Status, 0) << result.Output;
+    EXPECT_NE(result.Output.find("[Information] Tallyport data has been zipped into: "),
+              std::string::npos)
+        << result.Output;
 }
 
 }  // namespace

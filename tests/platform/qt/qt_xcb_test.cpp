@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/qt/qt_gui.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/temp_prefix.h"
 #include "tests/support/watchdog.h"
 
 // LeakSanitizer (sanitizer build): on xcb, Qt reaches the session bus through libdbus, which
@@ -39,6 +42,43 @@ std::string XWinInfo(const std::string& title) {
     char buffer[512];
     while (fgets(buffer, sizeof(buffer), pipe.get()) != nullptr) output += buffer;
     return output;
+}
+
+// Sets an environment variable for the object's lifetime.
+class TScopedVariable {
+public:
+    TScopedVariable(const char* name, const std::string& value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~TScopedVariable() {
+        if (FOld) {
+            setenv(FName, FOld->c_str(), 1);
+        } else {
+            unsetenv(FName);
+        }
+    }
+    TScopedVariable(const TScopedVariable&) = delete;
+    TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// As after sudo or with a wrong XAUTHORITY: the server is there but refuses us, which would make
+// QApplication abort the process.
+TEST(QtOnXServerTest, AServerThatRefusesUsIsNoDisplay) {
+    ASSERT_NE(std::getenv("XAUTHORITY"), nullptr) << "run through run_under_xvfb.sh";
+    EXPECT_TRUE(DisplayAvailable()) << "with the cookie the server gave";
+    testsupport::TempDir home;
+    for (const std::string& authority : {home.Path() + "/missing", std::string("/dev/null")}) {
+        SCOPED_TRACE(authority);
+        TScopedVariable file("XAUTHORITY", authority);
+        TScopedVariable user("HOME", home.Path());
+        EXPECT_FALSE(DisplayAvailable());
+    }
+    EXPECT_TRUE(DisplayAvailable());
 }
 
 // The X server is another process: the test polls it for what it shows, as long as that takes.

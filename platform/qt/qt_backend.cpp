@@ -13,6 +13,7 @@
 #include "platform/qt/main_window.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_gui.h"
+#include "platform/qt/x_server_probe.h"
 
 namespace platform::qt {
 
@@ -78,6 +79,7 @@ TQtGui::TQtGui(int& argc, char** argv, TPlatformUse use) {
         TScopedEnv platform("QT_QPA_PLATFORM", Join(platforms, ';'));
         FApplication = std::make_unique<QApplication>(argc, argv);
     }
+    ReleaseXServerProbe();
     // Message boxes shown without the main window are last windows too; only closing the main
     // window ends the loop.
     FApplication->setQuitOnLastWindowClosed(false);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "platform/qt/probe_socket.h"
@@ -137,6 +138,9 @@ std::string SetupRequest(const std::optional<TCookie>& cookie) {
     return request;
 }
 
+std::mutex gHeldMutex;
+std::optional<TProbeSocket> gHeld;
+
 }  // namespace
 
 bool XServerAdmits(const std::string& display) {
@@ -144,7 +148,15 @@ bool XServerAdmits(const std::string& display) {
     if (!connection || !connection->Socket.Connected()) return false;
     TProbeSocket& socket = connection->Socket;
     auto cookie = FindCookie(AuthAddressOf(socket.Fd()), connection->Number);
-    return socket.Send(SetupRequest(cookie)) && socket.ReceiveByte() == kSetupSuccess;
+    if (!socket.Send(SetupRequest(cookie)) || socket.ReceiveByte() != kSetupSuccess) return false;
+    std::lock_guard lock(gHeldMutex);
+    gHeld = std::move(socket);  // the one held before goes only now
+    return true;
+}
+
+void ReleaseXServerProbe() {
+    std::lock_guard lock(gHeldMutex);
+    gHeld.reset();
 }
 
 }  // namespace platform::qt

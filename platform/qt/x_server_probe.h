@@ -13,6 +13,13 @@ namespace platform::qt {
 // DISPLAY is [protocol/][host]:number[.screen]; a host starting with "/" is a socket path. True
 // when the server answers the setup with Success; false for a malformed name, a server that is
 // not there, refuses or keeps silent.
+//
+// An X server without other clients resets when its last client leaves, and for a moment
+// refuses newcomers: the connection that was let in is kept open until the next probe or
+// ReleaseXServerProbe(), so that Qt connects while it is still there.
 bool XServerAdmits(const std::string& display);
+
+// Closes the connection that the last probe kept open (once Qt has its own).
+void ReleaseXServerProbe();
 
 }  // namespace platform::qt

@@ -297,7 +297,13 @@ void TFormMain::RunArchiver() {
         FVidAzove->CloseArchive();
     } catch (const platform::Exception& e) {
         FFailed = true;
-        if (!FAbandoned) ShowError(ExceptionText(e, "during zipping"));
+        if (FAbandoned) return;
+        // An archiver may refuse to make an archive of nothing: the cause is the missing files.
+        if (HasDataFiles()) {
+            ShowError(ExceptionText(e, "during zipping"));
+        } else {
+            ShowNoDataFiles();
+        }
     }
 }
 
@@ -344,7 +350,8 @@ void TFormMain::VidAzoveOverallProgress(platform::TComponent*, double,
 void TFormMain::VidAzoveRequestBlankVolume(platform::TComponent*, int32_t,
                                            std::string& volumeFileName, bool&) {
     ++FVolumeCount;
-    // A file still there under the name was not ours to delete: it is not ours to remove.
+    // A file already there under the name is one of an earlier run that could not be deleted:
+    // never this run's to remove.
     if (!platform::FileExists(volumeFileName) &&
         std::find(FCreatedVolumes.begin(), FCreatedVolumes.end(), volumeFileName) ==
             FCreatedVolumes.end()) {

@@ -358,15 +358,19 @@ TEST_F(FormMainTest, FailureShowsTheBoxesThenRemovesWhatTheRunWrote) {
 
 TEST_F(FormMainTest, NothingToZipIsAFailureThatWritesNothing) {
     const std::string noFiles = "No data files were found in \"C:\\App\\Data\\\"!";
+    // When the data files go: never, after the job looked for them, or so that the archiver
+    // also refuses to make an archive of nothing (as an archiver may).
+    enum class TGone { Never, BeforeCollection, AndRefused };
     struct TCase {
         const char* Name;
         std::function<void()> Fill;
-        bool FilesGoBeforeCollection;
+        TGone Gone;
         std::set<std::string> Left;
     };
     const std::set<std::string> oldOutput = {"Data", "TlyData.zip", "TlyData.z01"};
+    auto packedFile = [&] { testsupport::WriteFile(Drive + "/App/Data/kunden.dat", "gone soon"); };
     const TCase cases[] = {
-        {"an empty data folder", [] {}, false, oldOutput},
+        {"an empty data folder", [] {}, TGone::Never, oldOutput},
         {"only files that are not packed",
          [&] {
              testsupport::WriteFile(Drive + "/App/Data/notes.txt", "not packed");
@@ -374,13 +378,11 @@ TEST_F(FormMainTest, NothingToZipIsAFailureThatWritesNothing) {
              testsupport::WriteFile(Drive + "/App/Data/Old/archiv.dat", "not packed");
              fs::create_directories(Drive + "/App/Data/tables.dat");
          },
-         false, oldOutput},
+         TGone::Never, oldOutput},
         // Listed when the job looked, gone when the archiver collects: the old output is gone
         // by then, and what the run made is removed.
-        {"files that go before they are collected",
-         [&] { testsupport::WriteFile(Drive + "/App/Data/kunden.dat", "gone soon"); },
-         true,
-         {"Data"}},
+        {"files that go before they are collected", packedFile, TGone::BeforeCollection, {"Data"}},
+        {"an archiver that refuses an empty archive", packedFile, TGone::AndRefused, {"Data"}},
     };
     Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
     for (const auto& test : cases) {
@@ -393,13 +395,19 @@ TEST_F(FormMainTest, NothingToZipIsAFailureThatWritesNothing) {
         Console.ClearDialogs();
 
         TFormMain form;
-        if (test.FilesGoBeforeCollection) {
+        if (test.Gone != TGone::Never) {
             auto count = form.VidAzove().OnRequestBlankVolume;
             form.VidAzove().OnRequestBlankVolume = [&, count](platform::TComponent* sender,
                                                               int32_t number, std::string& name,
                                                               bool& cancel) {
                 fs::remove(Drive + "/App/Data/kunden.dat");
                 count(sender, number, name, cancel);
+            };
+        }
+        if (test.Gone == TGone::AndRefused) {
+            form.VidAzove().OnOverallProgress = [](platform::TComponent*, double, auto, auto,
+                                                   bool&) {
+                throw platform::EInvalidOperation("Nothing to add to a new archive");
             };
         }
         form.Show();
@@ -411,7 +419,7 @@ TEST_F(FormMainTest, NothingToZipIsAFailureThatWritesNothing) {
         EXPECT_EQ(form.ExitStatus(), 1);
         EXPECT_FALSE(form.Window().Visible());
         EXPECT_EQ(FileNamesIn(Drive + "/App"), test.Left);
-        if (!test.FilesGoBeforeCollection) {
+        if (test.Gone == TGone::Never) {
             EXPECT_EQ(testsupport::ReadFile(Drive + "/App/TlyData.zip"),
                       "an earlier run's archive");
         }
@@ -612,8 +620,8 @@ TEST_F(FormMainTest, CtrlCIsTheWindowsCloseRequest) {
 testsupport::TCommandResult RunProgram(const std::string& prefix, const std::string& environment,
                                        const std::string& arguments) {
     return testsupport::RunCommand("cd '" + prefix + "' && env " + environment + " WINEPREFIX='" +
-                                   prefix + "' timeout 60 '" TALLYPORT_ZIPPER_EXE "' " +
-                                   arguments + " </dev/null");
+                                   prefix + "' timeout 60 '" TALLYPORT_ZIPPER_EXE "' " + arguments +
+                                   " </dev/null");
 }
 
 // In a terminal without a display, or with one that shows nothing.

@@ -1,5 +1,6 @@
 #include "app/form_main.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/job_texts.h"
@@ -9,6 +10,8 @@
 #include "platform/format.h"
 #include "platform/registry.h"
 #include "platform/stream.h"
+#include "platform/text.h"
+#include "zipengine/directory/dir_manager.h"
 
 namespace tallyport {
 
@@ -42,8 +45,10 @@ std::string ParentFolder(const std::string& folder) {
 // it; empty when neither is there.
 std::string IconFile() {
     std::error_code ignored;
-    std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
-    for (const char* candidate : {"tallyport-zipper.png", "../share/icons/hicolor/48x48/apps/tallyport-zipper.png"}) {
+    std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
+    for (const char* candidate :
+         {"tallyport-zipper.png", "../share/icons/hicolor/48x48/apps/tallyport-zipper.png"}) {
         std::filesystem::path icon = folder / candidate;
         if (std::filesystem::exists(icon, ignored)) return icon.lexically_normal().string();
     }
@@ -64,8 +69,10 @@ platform::TMainWindowSpec TFormMain::WindowSpec() {
     platform::TMainWindowSpec spec;
     spec.Caption = kApplicationTitle;
     spec.IconFile = IconFile();
-    spec.Width = 300;
-    spec.Height = 112;
+    // The panel has 4 pixels on either side and about as much room below it as the label's
+    // text has above it.
+    spec.ClientWidth = 292;
+    spec.ClientHeight = 76;
     spec.LabelText = kWaitText;
     spec.LabelHeight = 24;
     spec.LabelFontHeight = 13;
@@ -168,6 +175,7 @@ void TFormMain::TimerTick() {
     } jobEnd{*this};
 
     FTimer->SetEnabled(false);
+    if (FAbandoned) return;  // closed before the job began
 
     FDataFolder = ReadDataPath();
     if (FDataFolder.empty()) {
@@ -180,8 +188,11 @@ void TFormMain::TimerTick() {
     FWindow->RepaintPanel();
     ZipData();
 
-    if (FFailed) {
+    if (FAbandoned) {
+        RemoveOutput();
+    } else if (FFailed) {
         ShowError(kZipFailed);
+        RemoveOutput();
     } else {
         ShowSummary();
     }
@@ -194,6 +205,8 @@ void TFormMain::FormCloseQuery(bool& canClose) {
     canClose = platform::MessageDlg(kAbandonQuestion, TMsgDlgType::mtConfirmation,
                                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==
                platform::TModalResult::mrYes;
+    // A job that runs stops at its next progress event.
+    if (canClose) FAbandoned = true;
 }
 
 std::string TFormMain::ReadDataPath() {
@@ -219,24 +232,89 @@ std::string TFormMain::ReadDataPath() {
 }
 
 void TFormMain::ZipData() {
-    // Deletion failures are left to the volume layer, which reports a volume it cannot create.
-    if (platform::FileExists(FArchiveFileName)) platform::DeleteFile(FArchiveFileName);
-    for (int number = 1; number <= kLastStaleVolume; ++number) {
-        std::string volume = platform::ChangeFileExt(FArchiveFileName, VolumeExtension(number));
-        if (platform::FileExists(volume)) platform::DeleteFile(volume);
+    // Checked first: a folder without data keeps the output of an earlier run.
+    if (!HasDataFiles()) {
+        ShowNoDataFiles();
+        FFailed = true;
+        return;
     }
+    DeleteOldOutput();
 
     FVidAzove->SetFileName(FArchiveFileName);
     FVidAzove->SetBaseDir(FDataFolder);
     for (const char* name : kFilesToPack) FVidAzove->FileMasks().Add(FDataFolder + name);
+    FArchiveIsOurs = !platform::FileExists(FArchiveFileName);
+    RunArchiver();
+}
 
+bool TFormMain::HasDataFiles() const {
+    const uint32_t attr = static_cast<uint32_t>(FVidAzove->Options().SearchAttr()) &
+                          platform::faAnyFile & ~platform::faDirectory;
+    for (const char* name : kFilesToPack) {
+        for (const auto& found : platform::FindFiles(FDataFolder + name, attr)) {
+            if ((found.Attr & platform::faDirectory) == 0) return true;
+        }
+    }
+    return false;
+}
+
+void TFormMain::ShowNoDataFiles() {
+    ShowError(std::string(kNoDataFiles) + " \"" + FDataFolder + "\"!");
+}
+
+void TFormMain::DeleteOldOutput() {
+    // Deletion failures are left to the volume layer, which reports a volume it cannot create.
+    std::vector<std::string> stale{FArchiveFileName};
+    for (int number = 1; number <= kLastStaleVolume; ++number) {
+        stale.push_back(platform::ChangeFileExt(FArchiveFileName, VolumeExtension(number)));
+    }
+    for (const auto& name : stale) {
+        if (platform::FileExists(name)) platform::DeleteFile(name);
+    }
+    // On Windows names that differ only in letter case are one file; here each is deleted.
+    const std::string folder = platform::ExtractFilePath(FArchiveFileName);
+    const std::string pattern = platform::ChangeFileExt(FArchiveFileName, ".*");
+    for (const auto& found :
+         platform::FindFiles(pattern, platform::faAnyFile & ~platform::faDirectory)) {
+        bool isStale = std::any_of(stale.begin(), stale.end(), [&](const std::string& name) {
+            return platform::SameText(found.Name, platform::ExtractFileName(name));
+        });
+        if (isStale) platform::DeleteFile(folder + found.Name);
+    }
+}
+
+void TFormMain::RunArchiver() {
     try {
         FVidAzove->OpenArchive(platform::fmCreate);
         FVidAzove->AddFiles();
+        if (FAbandoned) return;
+        // The files may have gone since they were listed.
+        if (FVidAzove->DirManager()->Directory().Count() == 0) {
+            ShowNoDataFiles();
+            FFailed = true;
+            return;
+        }
         FVidAzove->CloseArchive();
     } catch (const platform::Exception& e) {
-        ShowError(ExceptionText(e, "during zipping"));
         FFailed = true;
+        if (FAbandoned) return;
+        // An archiver may refuse to make an archive of nothing: the cause is the missing files.
+        if (HasDataFiles()) {
+            ShowError(ExceptionText(e, "during zipping"));
+        } else {
+            ShowNoDataFiles();
+        }
+    }
+}
+
+void TFormMain::RemoveOutput() {
+    // Open volumes cannot be deleted.
+    FVidAzove->CloseArchive();
+    if (FArchiveIsOurs && platform::FileExists(FArchiveFileName)) {
+        platform::DeleteFile(FArchiveFileName);
+    }
+    for (const auto& volume : FCreatedVolumes) {
+        if (platform::FileExists(volume)) platform::DeleteFile(volume);
     }
 }
 
@@ -257,18 +335,28 @@ void TFormMain::ShowSummary() {
 
 void TFormMain::VidAzoveFileProgress(platform::TComponent*, const std::string&, double,
                                      zipengine::TZFProcessOperation, zipengine::TZFProgressPhase,
-                                     bool&) {
+                                     bool& cancel) {
     platform::Gui().ProcessMessages();
+    if (FAbandoned) cancel = true;
 }
 
 void TFormMain::VidAzoveOverallProgress(platform::TComponent*, double,
                                         zipengine::TZFProcessOperation, zipengine::TZFProgressPhase,
-                                        bool&) {
+                                        bool& cancel) {
     platform::Gui().ProcessMessages();
+    if (FAbandoned) cancel = true;
 }
 
-void TFormMain::VidAzoveRequestBlankVolume(platform::TComponent*, int32_t, std::string&, bool&) {
+void TFormMain::VidAzoveRequestBlankVolume(platform::TComponent*, int32_t,
+                                           std::string& volumeFileName, bool&) {
     ++FVolumeCount;
+    // A file already there under the name is one of an earlier run that could not be deleted:
+    // never this run's to remove.
+    if (!platform::FileExists(volumeFileName) &&
+        std::find(FCreatedVolumes.begin(), FCreatedVolumes.end(), volumeFileName) ==
+            FCreatedVolumes.end()) {
+        FCreatedVolumes.push_back(volumeFileName);
+    }
 }
 
 void TFormMain::ShowError(const std::string& text) {

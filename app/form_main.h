@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/waiting_gradient.h"
 #include "platform/component.h"
@@ -54,23 +55,24 @@ public:
     // The whole job, run once by the start-up timer.
     void TimerTick();
     // The window is asked to close: before the job has finished the user must confirm that the
-    // collection is abandoned; afterwards canClose is left as it is.
+    // collection is abandoned (which cancels a job that runs); afterwards canClose is left as
+    // it is.
     void FormCloseQuery(bool& canClose);
     // The data folder that the registry names, with a trailing delimiter; empty (after telling
     // the user of a registry exception) when there is none or it does not exist. Sets
     // ArchiveFileName to TlyData.zip in the folder above the data folder (in the data folder
     // itself when that is a drive's root).
     std::string ReadDataPath();
-    // Deletes the output of an earlier run and packs the data files with VidAzove; a failure is
-    // shown to the user and sets Failed.
+    // Deletes the output of an earlier run and packs the data files with VidAzove; a failure
+    // (nothing to pack included) is shown to the user and sets Failed.
     void ZipData();
     // ".z" and the number with at least two digits: 1 gives ".z01", 100 gives ".z100".
     static std::string VolumeExtension(int number);
     // Tells the user which volume files were written.
     void ShowSummary();
 
-    // VidAzove's events: the progress events keep the window alive, the blank-volume request
-    // counts the volumes.
+    // VidAzove's events: the progress events keep the window alive and cancel the job once the
+    // user has abandoned it; the blank-volume request counts the volumes.
     void VidAzoveFileProgress(platform::TComponent* sender, const std::string& fileName,
                               double progress, zipengine::TZFProcessOperation operation,
                               zipengine::TZFProgressPhase progressPhase, bool& cancel);
@@ -84,8 +86,10 @@ public:
 
     // The job has ended; closing needs no confirmation.
     bool Finished() const { return FFinished; }
-    // Zipping raised an exception.
+    // Zipping raised an exception or found nothing to pack.
     bool Failed() const { return FFailed; }
+    // The user agreed to abandon the collection before the job had finished.
+    bool Abandoned() const { return FAbandoned; }
     // The data folder with its trailing delimiter; empty when it was not found.
     const std::string& DataFolder() const { return FDataFolder; }
     // Blank-volume requests received during the job.
@@ -94,7 +98,7 @@ public:
     const std::string& ArchiveFileName() const { return FArchiveFileName; }
 
     // The program's exit status: 0 when the job finished and its summary was shown, else 1.
-    int ExitStatus() const { return FFinished && !FFailed ? 0 : 1; }
+    int ExitStatus() const { return FFinished && !FFailed && !FAbandoned ? 0 : 1; }
 
     // Called whenever TimerTick returns, whichever way the job ended. The console program ends
     // there, since it has no window that the user could close.
@@ -103,9 +107,23 @@ public:
 private:
     void CreateComponents();
     void ShowError(const std::string& text);
+    // Whether the data folder holds a file that the masks select.
+    bool HasDataFiles() const;
+    void ShowNoDataFiles();
+    // Deletes TlyData.zip and the volumes .z01 to .z19, each in every letter case.
+    void DeleteOldOutput();
+    // Runs VidAzove; a failure is shown and sets Failed.
+    void RunArchiver();
+    // Closes VidAzove and deletes what this run wrote: the archive and the volumes it created.
+    void RemoveOutput();
 
     bool FFinished = false;
     bool FFailed = false;
+    bool FAbandoned = false;
+    // Volumes that VidAzove asked for under names that no file had: this run's own.
+    std::vector<std::string> FCreatedVolumes;
+    // No TlyData.zip was there when zipping began, so one found later is this run's.
+    bool FArchiveIsOurs = false;
     std::string FDataFolder;
     int FVolumeCount = 0;
     std::string FArchiveFileName;

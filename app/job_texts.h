@@ -17,6 +17,8 @@ constexpr const char* kFilesToPack[] = {"TermList.cfg", "FileList.cfg", "*.bad",
 constexpr int kLastStaleVolume = 19;
 
 constexpr const char* kDatabaseNotFound = "Unable to locate Tallyport database!";
+// Followed by the data folder in quotes and "!".
+constexpr const char* kNoDataFiles = "No data files were found in";
 constexpr const char* kZipFailed = "Zip of Tallyport data failed!";
 constexpr const char* kAbandonQuestion = "Abandon collection of files?";
 constexpr const char* kSummaryHead = "Tallyport data has been zipped into: ";

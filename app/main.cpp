@@ -37,10 +37,12 @@ int main(int argc, char** argv) {
         "The data folder is the value \"DataPath\" of HKEY_LOCAL_MACHINE\\SOFTWARE\\Data Access "
         "Corporation\\Visual DataFlex\\7\\Workspaces\\Tallyport, read from the Wine prefix's "
         "system.reg ($WINEPREFIX, else ~/.wine); its drives are the prefix's dosdevices links.\n"
-        "Ctrl+C asks, as closing the window does, whether to abandon the collection; in the "
-        "console a question that nobody can answer (no terminal) takes its safe default.\n"
-        "Exit status: 0 when the files were zipped, 1 when the data folder was not found or "
-        "zipping failed, 2 for bad arguments.");
+        "Ctrl+C asks, as closing the window does, whether to abandon the collection (Yes "
+        "stops it and removes what it wrote); in the console a question that nobody can answer "
+        "(no terminal) takes its safe default. A display that refuses the connection, or "
+        "QT_QPA_PLATFORM=offscreen, counts as none.\n"
+        "Exit status: 0 when the files were zipped, 1 when the data folder was not found, held "
+        "no data files, zipping failed or was abandoned, 2 for bad arguments.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -49,7 +51,10 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<platform::TGuiBackend> gui;
-    if (!console && platform::qt::DisplayAvailable()) gui = platform::qt::MakeQtGui(argc, argv);
+    // Only a window that a user sees: an invisible one would wait for ever for its boxes.
+    if (!console && platform::qt::DisplayAvailable()) {
+        gui = platform::qt::MakeQtGui(argc, argv, platform::qt::TPlatformUse::OnScreen);
+    }
     const bool windowed = gui != nullptr;
     if (!windowed) gui = std::make_unique<platform::TConsoleGui>();
     platform::TScopedGui scopedGui(*gui);

@@ -34,7 +34,7 @@ TColor ClassicColor(TSystemColor color);
 struct TRect {
     int Left = 0;
     int Top = 0;
-    int Right = 0;  // exclusive
+    int Right = 0;   // exclusive
     int Bottom = 0;  // exclusive
 
     int Width() const { return Right - Left; }
@@ -69,15 +69,16 @@ private:
 // The fixed layout of the utility's window (sizes in pixels).
 struct TMainWindowSpec {
     std::string Caption;
-    int Width = 300;   // outer size, fixed
-    int Height = 112;
+    // The client area, fixed: what a standard frame leaves inside an outer 300 x 112.
+    int ClientWidth = 292;
+    int ClientHeight = 76;
     std::string LabelText;     // bold, centred at the bottom of the label area
     int LabelHeight = 24;      // the label spans the full width at the top
     int LabelFontHeight = 13;  // pixels
     TRect Panel;               // the lowered, bevelled frame of the gradient
     int PanelBevelWidth = 2;
-    TRect Gradient;            // the animated control, in window coordinates
-    std::string IconFile;      // the program's icon (a PNG); empty: none
+    TRect Gradient;        // the animated control, in window coordinates
+    std::string IconFile;  // the program's icon (a PNG); empty: none
 };
 
 class TMainWindow {

@@ -1,8 +1,9 @@
 #include "platform/qt/main_window.h"
 
-#include <QIcon>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -90,13 +91,18 @@ public:
           FPanel(this, spec.PanelBevelWidth),
           FGradient(&FPanel, owner) {
         setWindowTitle(QString::fromStdString(spec.Caption));
-        if (!spec.IconFile.empty()) setWindowIcon(QIcon(QString::fromStdString(spec.IconFile)));
-        setFixedSize(spec.Width, spec.Height);
+        if (!spec.IconFile.empty()) {
+            // The program's icon, also for the boxes shown while the window is hidden or gone.
+            QIcon icon(QString::fromStdString(spec.IconFile));
+            setWindowIcon(icon);
+            QApplication::setWindowIcon(icon);
+        }
+        setFixedSize(spec.ClientWidth, spec.ClientHeight);
         QFont windowFont = font();
         windowFont.setPixelSize(11);
         setFont(windowFont);
 
-        FLabel.setGeometry(0, 0, spec.Width, spec.LabelHeight);
+        FLabel.setGeometry(0, 0, spec.ClientWidth, spec.LabelHeight);
         FLabel.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         FLabel.setTextFormat(Qt::PlainText);
         FLabel.setText(QString::fromStdString(spec.LabelText));

@@ -1,12 +1,17 @@
 #include "platform/qt/message_box.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,6 +26,57 @@ constexpr Qt::WindowFlags kBoxFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt:
 constexpr int kButtonWidth = 75;
 constexpr int kWrapWidth = 480;  // longer lines wrap, as a desktop's own boxes do
 constexpr int kEditWidth = 260;
+// Room that a window manager's title bar takes besides the caption: the window's icon, the
+// close button and their margins.
+constexpr int kTitleBarExtra = 96;
+
+// The key that presses the button, as on a desktop's own boxes; OK and Cancel have Enter and
+// Escape instead.
+std::optional<Qt::Key> AccessKeyOf(TMsgDlgBtn button) {
+    switch (button) {
+        case TMsgDlgBtn::mbYes:
+            return Qt::Key_Y;
+        case TMsgDlgBtn::mbNo:
+            return Qt::Key_N;
+        case TMsgDlgBtn::mbAbort:
+            return Qt::Key_A;
+        case TMsgDlgBtn::mbRetry:
+            return Qt::Key_R;
+        case TMsgDlgBtn::mbIgnore:
+            return Qt::Key_I;
+        default:
+            return std::nullopt;
+    }
+}
+
+// A box whose buttons answer their access keys, typed without Ctrl, Alt or Meta.
+class TMessageDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+    void SetAccessKey(Qt::Key key, QPushButton* button) { FAccessKeys.emplace(key, button); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const auto commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        auto found = FAccessKeys.find(event->key());
+        if ((event->modifiers() & commands) == 0 && found != FAccessKeys.end()) {
+            found->second->click();
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+
+private:
+    std::map<int, QPushButton*> FAccessKeys;
+};
+
+// Makes the box at least as wide as a title bar needs to show the caption whole.
+void FitCaption(QDialog& dialog, QBoxLayout& root) {
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);  // as most window managers draw it
+    root.addStrut(QFontMetrics(title).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtra);
+}
 
 QString DisplayText(const std::string& text) {
     QString shown = QString::fromStdString(text);
@@ -59,10 +115,11 @@ TModalResult EscapeResult(const TMsgDlgButtons& buttons) {
 // The widgets are locals declared after the dialog, so they go before it does.
 TModalResult ShowMessageBox(QWidget* parent, const std::string& caption, const std::string& text,
                             TMsgDlgType type, const TMsgDlgButtons& buttons) {
-    QDialog dialog(parent, kBoxFlags);
+    TMessageDialog dialog(parent, kBoxFlags);
     dialog.setWindowTitle(QString::fromStdString(caption));
     QVBoxLayout root(&dialog);
     root.setSizeConstraint(QLayout::SetFixedSize);
+    FitCaption(dialog, root);
     QHBoxLayout body;
     root.addLayout(&body);
 
@@ -98,6 +155,7 @@ TModalResult ShowMessageBox(QWidget* parent, const std::string& caption, const s
             dialog.accept();
         });
         row.addWidget(&push);
+        if (auto key = AccessKeyOf(button)) dialog.SetAccessKey(*key, &push);
     }
     row.addStretch();
     if (!pushButtons.empty()) {
@@ -115,6 +173,7 @@ bool ShowInputBox(QWidget* parent, const std::string& caption, const std::string
     dialog.setWindowTitle(QString::fromStdString(caption));
     QVBoxLayout root(&dialog);
     root.setSizeConstraint(QLayout::SetFixedSize);
+    FitCaption(dialog, root);
 
     QLabel label;
     label.setTextFormat(Qt::PlainText);

@@ -18,8 +18,9 @@ namespace platform::qt {
 TModalResult EscapeResult(const TMsgDlgButtons& buttons);
 
 // Shows the kind's icon, the text as plain text (CR LF and CR break lines) and the buttons in
-// the given order, the first one as the default (Enter); answers the button pressed or
-// EscapeResult(). Centred over parent, or on the screen without one.
+// the given order, the first one as the default (Enter); Y, N, A, R and I press Yes, No, Abort,
+// Retry and Ignore. Answers the button pressed or EscapeResult(). Centred over parent, or on the
+// screen without one; wide enough for a title bar to show the whole caption.
 TModalResult ShowMessageBox(QWidget* parent, const std::string& caption, const std::string& text,
                             TMsgDlgType type, const TMsgDlgButtons& buttons);
 

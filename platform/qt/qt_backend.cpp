@@ -13,6 +13,7 @@
 #include "platform/qt/main_window.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qt_gui.h"
+#include "platform/qt/x_server_probe.h"
 
 namespace platform::qt {
 
@@ -66,18 +67,19 @@ struct TQtGui::TTimerEntry {
     }
 };
 
-TQtGui::TQtGui(int& argc, char** argv) {
+TQtGui::TQtGui(int& argc, char** argv, TPlatformUse use) {
     if (!IsMainThread()) throw EThread("The Qt backend must be created on the GUI thread");
     if (QCoreApplication::instance() != nullptr) {
         throw EInvalidOperation("A Qt application exists already");
     }
-    auto platforms = UsablePlatforms();
+    auto platforms = UsablePlatforms(use);
     if (platforms.empty()) throw EInvalidOperation("No display to show a window on");
     {
         // Only the platforms that answered: Qt aborts when the first one it tries fails alone.
         TScopedEnv platform("QT_QPA_PLATFORM", Join(platforms, ';'));
         FApplication = std::make_unique<QApplication>(argc, argv);
     }
+    ReleaseXServerProbe();
     // Message boxes shown without the main window are last windows too; only closing the main
     // window ends the loop.
     FApplication->setQuitOnLastWindowClosed(false);
@@ -237,8 +239,8 @@ std::unique_ptr<TMainWindow> TQtGui::CreateMainWindow(const TMainWindowSpec& spe
     return MakeMainWindow(*this, spec);
 }
 
-std::unique_ptr<TGuiBackend> MakeQtGui(int& argc, char** argv) {
-    return std::make_unique<TQtGui>(argc, argv);
+std::unique_ptr<TGuiBackend> MakeQtGui(int& argc, char** argv, TPlatformUse use) {
+    return std::make_unique<TQtGui>(argc, argv, use);
 }
 
 }  // namespace platform::qt

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/gui.h"
+#include "platform/qt/qt_gui.h"
 
 class QEventLoop;
 class QWidget;
@@ -32,9 +33,9 @@ namespace platform::qt {
 
 class TQtGui : public TGuiBackend {
 public:
-    // Creates the QApplication on the platforms of UsablePlatforms(). Raises EThread off the GUI
-    // thread and EInvalidOperation when no platform is usable.
-    TQtGui(int& argc, char** argv);
+    // Creates the QApplication on the platforms of UsablePlatforms(use). Raises EThread off the
+    // GUI thread and EInvalidOperation when no platform is usable.
+    TQtGui(int& argc, char** argv, TPlatformUse use = TPlatformUse::Any);
     ~TQtGui() override;
 
     void ProcessMessages() override;

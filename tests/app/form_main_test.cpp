@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <set>
@@ -207,13 +208,19 @@ TEST_F(FormMainTest, OldOutputIsReplacedAndOneVolumeListsOnlyTheArchive) {
     testsupport::WriteFile(data + "/Old/archiv.dat", "not packed either");
     Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
 
-    // An earlier run's output, some of it in capitals as Windows may have left it.
+    // An earlier run's output, some of it in capitals as Windows may have left it, some twice
+    // in names that differ only in letter case (one file on Windows).
     testsupport::WriteFile(Drive + "/App/TlyData.zip", "old archive");
+    testsupport::WriteFile(Drive + "/App/tlydata.ZIP", "old archive");
     for (int number = 1; number <= 20; ++number) {
         std::string extension = TFormMain::VolumeExtension(number);
         if (number % 3 == 0) extension = ".Z" + extension.substr(2);
         testsupport::WriteFile(Drive + "/App/TlyData" + extension, "old volume");
     }
+    testsupport::WriteFile(Drive + "/App/tlydata.z03", "old volume");
+    testsupport::WriteFile(Drive + "/App/TLYDATA.z19", "old volume");
+    testsupport::WriteFile(Drive + "/App/tlydata.z20", "not ours to delete");
+    testsupport::WriteFile(Drive + "/App/TlyData.z01.txt", "not ours to delete");
 
     TFormMain form;
     form.Show();
@@ -230,7 +237,8 @@ TEST_F(FormMainTest, OldOutputIsReplacedAndOneVolumeListsOnlyTheArchive) {
     EXPECT_TRUE(form.WaitingGradient().Visible());
 
     EXPECT_EQ(FileNamesIn(Drive + "/App"),
-              (std::set<std::string>{"Data", "TlyData.z20", "TlyData.zip"}));
+              (std::set<std::string>{"Data", "TlyData.z01.txt", "TlyData.z20", "TlyData.zip",
+                                     "tlydata.z20"}));
     auto listed = testsupport::RunCommand("unzip -Z1 '" + Drive + "/App/TlyData.zip'");
     ASSERT_EQ(listed.Status, 0) << listed.Output;
     std::set<std::string> entries;
@@ -288,43 +296,193 @@ TEST_F(FormMainTest, ThreeVolumesAreListedInOrder) {
     }
 }
 
-TEST_F(FormMainTest, FailureShowsTheExceptionThenTheFailureAndClosesWithoutAsking) {
-    WriteSmallData();
-    platform::testing::TFaultFileSystem faults;
-    platform::TScopedFileSystem scope(faults);
-    faults.SetDiskFree(1000);  // no room for the first volume
-
-    TFormMain form;
-    int jobEnds = 0;
-    form.OnJobEnd = [&] { ++jobEnds; };
-    form.Show();
-    form.TimerTick();
-
-    EXPECT_EQ(Texts(), (std::vector<std::string>{
-                           "Exception \"EZFException: VidAzove: Cannot open archive file. Opening "
-                           "aborted or invalid file - Native error: 00045\" during zipping!",
-                           "Zip of Tallyport data failed!"}));
-    for (const auto& dialog : Console.Dialogs()) {
-        EXPECT_EQ(dialog.Type, TMsgDlgType::mtError);
-        EXPECT_EQ(dialog.Buttons, platform::TMsgDlgButtons{TMsgDlgBtn::mbOK});
-    }
-    EXPECT_TRUE(form.Failed());
-    EXPECT_TRUE(form.Finished());
-    EXPECT_EQ(form.ExitStatus(), 1);
-    EXPECT_FALSE(form.Window().Visible());
-    EXPECT_EQ(jobEnds, 1);
+// Data that takes three volumes: 5 MB that does not compress.
+void WriteThreeVolumesOfData(const std::string& drive, unsigned seed) {
+    testsupport::WriteFile(drive + "/App/Data/TermList.cfg", "terms\r\n");
+    std::mt19937 random(seed);
+    std::string noise(5'000'000, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    testsupport::WriteFile(drive + "/App/Data/journal.dat", noise);
 }
 
-TEST_F(FormMainTest, ClosingDuringTheJobAsksAndTheJobRunsToItsEnd) {
-    WriteSmallData();
+TEST_F(FormMainTest, FailureShowsTheBoxesThenRemovesWhatTheRunWrote) {
+    struct TCase {
+        const char* Name;
+        std::function<void(platform::testing::TFaultFileSystem&)> Inject;
+        std::string Exception;  // the start of the first box
+        std::set<std::string> Left;
+    };
+    const std::set<std::string> others = {"Data", "TlyData.z20", "notes.txt"};
+    std::set<std::string> withOldVolume = others;
+    withOldVolume.insert("TlyData.z02");
+    const TCase cases[] = {
+        {"no room for the first volume", [](auto& faults) { faults.SetDiskFree(1000); },
+         "Exception \"EZFException: VidAzove: Cannot open archive file. Opening aborted or invalid "
+         "file - Native error: 00045\" during zipping!",
+         others},
+        {"the second volume cannot be created", [](auto& faults) { faults.FailOpen("*.z02"); },
+         "Exception \"", others},
+        {"the disk fills up", [](auto& faults) { faults.SetWriteCapacity(3'000'000); },
+         "Exception \"", others},
+        // A volume of an earlier run that could be neither deleted nor replaced: not this run's.
+        {"an old volume that stays in the way",
+         [&](auto& faults) {
+             testsupport::WriteFile(Drive + "/App/TlyData.z02", "old volume");
+             faults.FailDelete("*.z02");
+             faults.FailOpen("*.z02");
+         },
+         "Exception \"", withOldVolume},
+    };
+    WriteThreeVolumesOfData(Drive, 11);
+    Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        testsupport::WriteFile(Drive + "/App/TlyData.z20", "beyond the volumes deleted");
+        testsupport::WriteFile(Drive + "/App/notes.txt", "not packed");
+        Console.ClearDialogs();
+        platform::testing::TFaultFileSystem faults;
+        platform::TScopedFileSystem scope(faults);
+        test.Inject(faults);
+
+        TFormMain form;
+        int jobEnds = 0;
+        form.OnJobEnd = [&] { ++jobEnds; };
+        form.Show();
+        form.TimerTick();
+
+        // The archiver's own question about the file it could not store may come first.
+        std::vector<std::string> texts = Texts();
+        ASSERT_GE(texts.size(), 2u) << Output.str();
+        EXPECT_EQ(texts.end()[-2].substr(0, test.Exception.size()), test.Exception);
+        EXPECT_EQ(texts.back(), "Zip of Tallyport data failed!");
+        for (const auto& dialog :
+             std::vector(Console.Dialogs().end() - 2, Console.Dialogs().end())) {
+            EXPECT_EQ(dialog.Type, TMsgDlgType::mtError);
+            EXPECT_EQ(dialog.Buttons, platform::TMsgDlgButtons{TMsgDlgBtn::mbOK});
+        }
+        EXPECT_TRUE(form.Failed());
+        EXPECT_TRUE(form.Finished());
+        EXPECT_EQ(form.ExitStatus(), 1);
+        EXPECT_FALSE(form.Window().Visible());
+        EXPECT_EQ(jobEnds, 1);
+        EXPECT_EQ(FileNamesIn(Drive + "/App"), test.Left);
+        EXPECT_EQ(testsupport::ReadFile(Drive + "/App/TlyData.z20"), "beyond the volumes deleted");
+        if (test.Left.count("TlyData.z02") != 0) {
+            EXPECT_EQ(testsupport::ReadFile(Drive + "/App/TlyData.z02"), "old volume");
+            faults.Reset();
+            fs::remove(Drive + "/App/TlyData.z02");
+        }
+    }
+}
+
+TEST_F(FormMainTest, NothingToZipIsAFailureThatWritesNothing) {
+    const std::string noFiles = "No data files were found in \"C:\\App\\Data\\\"!";
+    // When the data files go: never, after the job looked for them, or so that the archiver
+    // also refuses to make an archive of nothing (as an archiver may).
+    enum class TGone { Never, BeforeCollection, AndRefused };
+    struct TCase {
+        const char* Name;
+        std::function<void()> Fill;
+        TGone Gone;
+        std::set<std::string> Left;
+    };
+    const std::set<std::string> oldOutput = {"Data", "TlyData.zip", "TlyData.z01"};
+    auto packedFile = [&] { testsupport::WriteFile(Drive + "/App/Data/kunden.dat", "gone soon"); };
+    const TCase cases[] = {
+        {"an empty data folder", [] {}, TGone::Never, oldOutput},
+        {"only files that are not packed",
+         [&] {
+             testsupport::WriteFile(Drive + "/App/Data/notes.txt", "not packed");
+             testsupport::WriteFile(Drive + "/App/Data/TermList.cfg.bak", "not packed");
+             testsupport::WriteFile(Drive + "/App/Data/Old/archiv.dat", "not packed");
+             fs::create_directories(Drive + "/App/Data/tables.dat");
+         },
+         TGone::Never, oldOutput},
+        // Listed when the job looked, gone when the archiver collects: the old output is gone
+        // by then, and what the run made is removed.
+        {"files that go before they are collected", packedFile, TGone::BeforeCollection, {"Data"}},
+        {"an archiver that refuses an empty archive", packedFile, TGone::AndRefused, {"Data"}},
+    };
+    Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.Name);
+        fs::remove_all(Drive + "/App");
+        fs::create_directories(Drive + "/App/Data");
+        testsupport::WriteFile(Drive + "/App/TlyData.zip", "an earlier run's archive");
+        testsupport::WriteFile(Drive + "/App/TlyData.z01", "an earlier run's volume");
+        test.Fill();
+        Console.ClearDialogs();
+
+        TFormMain form;
+        if (test.Gone != TGone::Never) {
+            auto count = form.VidAzove().OnRequestBlankVolume;
+            form.VidAzove().OnRequestBlankVolume = [&, count](platform::TComponent* sender,
+                                                              int32_t number, std::string& name,
+                                                              bool& cancel) {
+                fs::remove(Drive + "/App/Data/kunden.dat");
+                count(sender, number, name, cancel);
+            };
+        }
+        if (test.Gone == TGone::AndRefused) {
+            form.VidAzove().OnOverallProgress = [](platform::TComponent*, double, auto, auto,
+                                                   bool&) {
+                throw platform::EInvalidOperation("Nothing to add to a new archive");
+            };
+        }
+        form.Show();
+        form.TimerTick();
+
+        EXPECT_EQ(Texts(), (std::vector<std::string>{noFiles, "Zip of Tallyport data failed!"}));
+        for (const auto& dialog : Console.Dialogs()) EXPECT_EQ(dialog.Type, TMsgDlgType::mtError);
+        EXPECT_TRUE(form.Failed());
+        EXPECT_EQ(form.ExitStatus(), 1);
+        EXPECT_FALSE(form.Window().Visible());
+        EXPECT_EQ(FileNamesIn(Drive + "/App"), test.Left);
+        if (test.Gone == TGone::Never) {
+            EXPECT_EQ(testsupport::ReadFile(Drive + "/App/TlyData.zip"),
+                      "an earlier run's archive");
+        }
+    }
+}
+
+TEST_F(FormMainTest, ClosingDuringTheJobAsksAndYesCancelsIt) {
+    // A job that went on would ask for three volumes.
+    WriteThreeVolumesOfData(Drive, 7);
+    Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+    const std::string threeVolumes =
+        "Tallyport data has been zipped into: \r\n\r\n"
+        "        C:\\App\\TlyData.zip\r\n"
+        "        C:\\App\\TlyData.z01\r\n"
+        "        C:\\App\\TlyData.z02\r\n"
+        "\r\n"
+        "Please send as attachments to separate emails.";
+
     for (TModalResult answer : {TModalResult::mrNo, TModalResult::mrYes}) {
         SCOPED_TRACE(platform::ModalResultName(answer));
+        const bool yes = answer == TModalResult::mrYes;
         Console.ClearDialogs();
         TFormMain form;
         form.Show();
         std::optional<bool> closedWhileRunning;  // at the first close
         form.Window().OnClose = [&] {
             if (!closedWhileRunning) closedWhileRunning = !form.Finished();
+        };
+        // Whether a progress event told the archiver to cancel.
+        bool cancelled = false;
+        auto overall = form.VidAzove().OnOverallProgress;
+        form.VidAzove().OnOverallProgress = [&, overall](platform::TComponent* sender,
+                                                         double percent, auto operation, auto phase,
+                                                         bool& cancel) {
+            overall(sender, percent, operation, phase, cancel);
+            cancelled = cancelled || cancel;
+        };
+        auto perFile = form.VidAzove().OnFileProgress;
+        form.VidAzove().OnFileProgress = [&, perFile](platform::TComponent* sender,
+                                                      const std::string& name, double percent,
+                                                      auto operation, auto phase, bool& cancel) {
+            perFile(sender, name, percent, operation, phase, cancel);
+            cancelled = cancelled || cancel;
         };
 
         // The user closes the window as soon as the job lets the window handle messages.
@@ -339,12 +497,19 @@ TEST_F(FormMainTest, ClosingDuringTheJobAsksAndTheJobRunsToItsEnd) {
         Console.PushAnswer(answer);
         form.TimerTick();
 
-        EXPECT_EQ(Texts(),
-                  (std::vector<std::string>{"Abandon collection of files?", kSummaryOneVolume}));
-        EXPECT_EQ(closedWhileRunning, answer == TModalResult::mrYes);
+        std::vector<std::string> boxes = {"Abandon collection of files?"};
+        if (!yes) boxes.push_back(threeVolumes);
+        EXPECT_EQ(Texts(), boxes);
+        EXPECT_EQ(closedWhileRunning, yes);
+        EXPECT_EQ(cancelled, yes);
+        EXPECT_EQ(form.Abandoned(), yes);
+        EXPECT_EQ(form.VolumeCount(), yes ? 1 : 3);
         EXPECT_TRUE(form.Finished());
         EXPECT_FALSE(form.Window().Visible());
-        EXPECT_EQ(form.ExitStatus(), 0);
+        EXPECT_EQ(form.ExitStatus(), yes ? 1 : 0);
+        std::set<std::string> left = {"Data"};
+        if (!yes) left = {"Data", "TlyData.z01", "TlyData.z02", "TlyData.zip"};
+        EXPECT_EQ(FileNamesIn(Drive + "/App"), left);
     }
 }
 
@@ -470,14 +635,22 @@ TEST_F(FormMainTest, CtrlCIsTheWindowsCloseRequest) {
     EXPECT_EQ(restored.sa_handler, SIG_IGN);
 }
 
-// The program as a user starts it, in a terminal without a display.
+// The program as a user starts it: `environment` and `arguments` on the command line, within a
+// time limit, so that a program that waits for a box nobody sees fails instead of hanging.
+testsupport::TCommandResult RunProgram(const std::string& prefix, const std::string& environment,
+                                       const std::string& arguments) {
+    return testsupport::RunCommand("cd '" + prefix + "' && env " + environment + " WINEPREFIX='" +
+                                   prefix + "' timeout 60 '" TALLYPORT_ZIPPER_EXE "' " + arguments +
+                                   " </dev/null");
+}
+
+// In a terminal without a display, or with one that shows nothing.
 TEST_F(FormMainTest, ProgramEndsWithTheJobInTheConsole) {
     WriteSmallData();
-    const std::string run = "cd '" + Prefix.Path() +
-                            "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "
-                            "WINEPREFIX='" +
-                            Prefix.Path() + "' '" TALLYPORT_ZIPPER_EXE "'";
+    fs::create_directories(Drive + "/Empty/Data");
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
     struct TCase {
+        std::string Environment;
         std::string Arguments;
         std::string Hive;
         int Status;
@@ -485,24 +658,46 @@ TEST_F(FormMainTest, ProgramEndsWithTheJobInTheConsole) {
     };
     const std::string found = HiveWithDataPath("C:\\App\\Data");
     const TCase cases[] = {
-        {"--console", found, 0,
+        {noDisplay, "--console", found, 0,
          "[Information] Tallyport data has been zipped into: \n\n        C:\\App\\TlyData.zip\n\n"
          "Please send as attachments to separate emails.\n  [o] OK\n"},
-        {"", found, 0, "[Information] Tallyport data has been zipped into: "},
-        {"--console", HiveWithDataPath("C:\\Nowhere"), 1,
+        {noDisplay, "", found, 0, "[Information] Tallyport data has been zipped into: "},
+        {"-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", "", found, 0,
+         "[Information] Tallyport data has been zipped into: "},
+        {noDisplay, "--console", HiveWithDataPath("C:\\Nowhere"), 1,
          "[Error] Unable to locate Tallyport database!\n"},
-        {"--version", found, 0, "tallyport-zipper 1.0.0\n"},
-        {"--help", found, 0, "--console"},
-        {"--bogus", found, 2, "--bogus"},
+        {noDisplay, "--console", HiveWithDataPath("C:\\Empty\\Data"), 1,
+         "[Error] No data files were found in \"C:\\Empty\\Data\\\"!\n"},
+        {noDisplay, "--version", found, 0, "tallyport-zipper 1.0.0\n"},
+        {noDisplay, "--help", found, 0, "--console"},
+        {noDisplay, "--bogus", found, 2, "--bogus"},
     };
     for (const auto& test : cases) {
-        SCOPED_TRACE(test.Arguments);
+        SCOPED_TRACE(test.Environment + " " + test.Arguments);
         Prefix.WriteSystemReg(test.Hive);
-        auto result = testsupport::RunCommand(run + " " + test.Arguments + " </dev/null");
+        auto result = RunProgram(Prefix.Path(), test.Environment, test.Arguments);
         EXPECT_EQ(result.Status, test.Status) << result.Output;
         EXPECT_NE(result.Output.find(test.Expected), std::string::npos) << result.Output;
     }
     EXPECT_TRUE(fs::exists(Drive + "/App/TlyData.zip"));
+    EXPECT_EQ(FileNamesIn(Drive + "/Empty"), std::set<std::string>{"Data"});
+}
+
+// After sudo, or with a wrong XAUTHORITY, the X server refuses the program: it works in the
+// terminal instead of letting Qt end the process. Needs an X server that checks cookies: ctest
+// runs it under one (run_under_xvfb.sh).
+TEST_F(FormMainTest, ProgramUsesTheConsoleWhenTheDisplayRefusesIt) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X server; see AppOnAnXServer";
+    if (testsupport::RunCommand("XAUTHORITY=/dev/null xdpyinfo").Status == 0) {
+        GTEST_SKIP() << "this X server lets anyone in";
+    }
+    WriteSmallData();
+    auto result =
+        RunProgram(Prefix.Path(), "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY XAUTHORITY=/dev/null", "");
+    EXPECT_EQ(result.Status, 0) << result.Output;
+    EXPECT_NE(result.Output.find("[Information] Tallyport data has been zipped into: "),
+              std::string::npos)
+        << result.Output;
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include "platform/qt/qt_gui.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +23,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
 #include <latch>
 #include <map>
 #include <optional>
@@ -25,7 +31,9 @@
 #include <thread>
 
 #include "platform/qt/display_probe.h"
+#include "platform/qt/message_box.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/temp_prefix.h"
 #include "tests/support/watchdog.h"
 
 namespace platform::qt {
@@ -65,91 +73,183 @@ private:
     std::map<std::string, std::optional<std::string>> FSaved;
 };
 
-// A listening socket that stands for a display server: nobody speaks X on it, but it answers.
-class TListener {
+// A stand-in for an X server on a listening socket: it reads the connection setup that a client
+// sends and answers Success when the client presents `cookie` (any client when it is empty),
+// Failed otherwise; a mute one closes the connection without an answer.
+class TFakeXServer {
 public:
-    // On 127.0.0.1, port 6000 + n (X display "127.0.0.1:n"), for the first free n from 40.
-    static TListener Tcp() {
-        for (int n = 40; n < 100; ++n) {
-            TListener listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0), n);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<uint16_t>(6000 + n));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (listener.Listen(reinterpret_cast<sockaddr*>(&address), sizeof(address))) {
-                return listener;
+    enum class TKind { Tcp, Local };
+
+    TFakeXServer(TKind kind, std::string cookie, bool mute = false)
+        : FCookie(std::move(cookie)), FMute(mute) {
+        // TCP: 127.0.0.1, port 6000 + n (display "127.0.0.1:n"); local: the abstract name a
+        // server :n listens on. The first free n of the range.
+        for (int n = kind == TKind::Tcp ? 40 : 5900;
+             FFd < 0 && n < (kind == TKind::Tcp ? 100 : 6000); ++n) {
+            FNumber = n;
+            if (kind == TKind::Tcp) {
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(static_cast<uint16_t>(6000 + n));
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                Listen(AF_INET, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+            } else {
+                std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path + 1, name.data(), name.size());
+                Listen(AF_UNIX, reinterpret_cast<sockaddr*>(&address),
+                       static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size()));
             }
         }
-        throw std::runtime_error("no free port for a fake X server");
+        if (FFd < 0) throw std::runtime_error("no free place for a fake X server");
+        if (pipe2(FStop, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+        FThread = std::thread([this] { Serve(); });
     }
-
-    // At the abstract socket name an X server :n listens on, for the first free n from 5900.
-    static TListener LocalX() {
-        for (int n = 5900; n < 6000; ++n) {
-            TListener listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0), n);
-            std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            if (listener.Listen(reinterpret_cast<sockaddr*>(&address), length)) return listener;
-        }
-        throw std::runtime_error("no free abstract name for a fake X server");
+    ~TFakeXServer() {
+        [[maybe_unused]] ssize_t written = write(FStop[1], "q", 1);
+        FThread.join();
+        for (int fd : {FFd, FStop[0], FStop[1]}) close(fd);
     }
-
-    TListener(TListener&& other) noexcept : FFd(other.FFd), FNumber(other.FNumber) {
-        other.FFd = -1;
-    }
-    ~TListener() {
-        if (FFd >= 0) close(FFd);
-    }
+    TFakeXServer(const TFakeXServer&) = delete;
+    TFakeXServer& operator=(const TFakeXServer&) = delete;
 
     int Number() const { return FNumber; }
 
 private:
-    TListener(int fd, int number) : FFd(fd), FNumber(number) {}
-    bool Listen(const sockaddr* address, socklen_t length) {
-        return FFd >= 0 && bind(FFd, address, length) == 0 && listen(FFd, 4) == 0;
+    void Listen(int family, const sockaddr* address, socklen_t length) {
+        int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && bind(fd, address, length) == 0 && listen(fd, 4) == 0) {
+            FFd = fd;
+        } else if (fd >= 0) {
+            close(fd);
+        }
     }
 
-    int FFd;
-    int FNumber;
+    static bool ReadAll(int fd, char* buffer, size_t count) {
+        while (count > 0) {
+            ssize_t n = read(fd, buffer, count);
+            if (n <= 0) return false;
+            buffer += n;
+            count -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    // The cookie that the setup request carries; nothing for a request that is not one.
+    static std::optional<std::string> ReadSetup(int fd) {
+        char header[12];
+        if (!ReadAll(fd, header, sizeof(header)) || header[0] != 'l') return std::nullopt;
+        auto field = [&](int at) {
+            return static_cast<size_t>(static_cast<uint8_t>(header[at])) |
+                   static_cast<size_t>(static_cast<uint8_t>(header[at + 1])) << 8;
+        };
+        auto padded = [](size_t n) { return (n + 3) / 4 * 4; };
+        std::string rest(padded(field(6)) + padded(field(8)), '\0');
+        if (!ReadAll(fd, rest.data(), rest.size())) return std::nullopt;
+        return rest.substr(padded(field(6)), field(8));
+    }
+
+    void Serve() {
+        for (;;) {
+            pollfd waiting[2] = {{FFd, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+            if (poll(waiting, 2, -1) < 0 || waiting[1].revents != 0) return;
+            int client = accept4(FFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::optional<std::string> cookie = ReadSetup(client);
+            if (cookie && !FMute) {
+                char answer[8] = {FCookie.empty() || *cookie == FCookie ? '\1' : '\0'};
+                [[maybe_unused]] ssize_t written = write(client, answer, sizeof(answer));
+            }
+            close(client);
+        }
+    }
+
+    std::string FCookie;
+    bool FMute;
+    int FFd = -1;
+    int FNumber = 0;
+    int FStop[2] = {-1, -1};
+    std::thread FThread;
 };
 
-TEST(QtDisplayTest, QtIsUsedOnlyWhereAPlatformCanStart) {
-    TListener tcpX = TListener::Tcp();
-    TListener localX = TListener::LocalX();
-    std::string tcpDisplay = "127.0.0.1:" + std::to_string(tcpX.Number());
-    std::string localDisplay = ":" + std::to_string(localX.Number()) + ".0";
+// Writes an X authority file with one MIT-MAGIC-COOKIE-1 entry for display `number` of this
+// machine (family Local, as clients name a server on a Unix socket or the loopback).
+void WriteXAuthority(const std::string& path, int number, const std::string& cookie) {
+    char host[256] = {};
+    gethostname(host, sizeof(host) - 1);
+    std::string entry;
+    auto put = [&](const std::string& field) {
+        entry += static_cast<char>(field.size() >> 8);
+        entry += static_cast<char>(field.size() & 0xFF);
+        entry += field;
+    };
+    entry += std::string("\x01\x00", 2);  // FamilyLocal, big-endian
+    put(host);
+    put(std::to_string(number));
+    put("MIT-MAGIC-COOKIE-1");
+    put(cookie);
+    std::ofstream(path, std::ios::binary) << entry;
+}
+
+TEST(QtDisplayTest, QtIsUsedOnlyWhereAPlatformShowsAWindowThatLetsUsIn) {
+    const std::string cookie = "0123456789abcdef";
+    TFakeXServer open(TFakeXServer::TKind::Local, "");
+    TFakeXServer guarded(TFakeXServer::TKind::Local, cookie);
+    TFakeXServer guardedTcp(TFakeXServer::TKind::Tcp, cookie);
+    TFakeXServer mute(TFakeXServer::TKind::Local, "", true);
+    auto local = [](const TFakeXServer& server) {
+        return ":" + std::to_string(server.Number()) + ".0";
+    };
+    const std::string tcp = "127.0.0.1:" + std::to_string(guardedTcp.Number());
+
+    testsupport::TempDir folder;
+    const std::string rightCookie = folder.Path() + "/right",
+                      wrongCookie = folder.Path() + "/wrong",
+                      otherDisplay = folder.Path() + "/other", missing = folder.Path() + "/none";
+    WriteXAuthority(rightCookie, guarded.Number(), cookie);
+    WriteXAuthority(folder.Path() + "/tcp", guardedTcp.Number(), cookie);
+    WriteXAuthority(wrongCookie, guarded.Number(), "fedcba9876543210");
+    WriteXAuthority(otherDisplay, guarded.Number() + 1, cookie);
+
     using TEnv = std::optional<std::string>;
     struct Case {
         const char* Name;
-        TEnv Platform, Display;
+        TEnv Platform, Display, XAuthority;
         bool Expected;
     };
     const Case cases[] = {
-        {"nothing set", {}, {}, false},
-        {"empty values", "", "", false},
-        {"offscreen needs no display", "offscreen", {}, true},
-        {"platform options are not part of the name", "offscreen:fontengine=freetype", {}, true},
-        {"unknown platform", "nosuch", {}, false},
-        {"X server listening locally", {}, localDisplay, true},
-        {"X server listening on TCP", {}, tcpDisplay, true},
-        {"xcb named with its server", "xcb", localDisplay, true},
-        {"DISPLAY names no server", {}, ":987", false},
-        {"xcb without DISPLAY", "xcb", {}, false},
-        {"malformed DISPLAY", {}, "garbage", false},
-        {"a fallback list needs one usable entry", "xcb;offscreen", ":987", true},
+        {"nothing set", {}, {}, {}, false},
+        {"empty values", "", "", {}, false},
+        {"offscreen shows nothing", "offscreen", {}, {}, false},
+        {"minimal shows nothing", "minimal", {}, {}, false},
+        {"unknown platform", "nosuch", {}, {}, false},
+        {"X server that lets anyone in", {}, local(open), missing, true},
+        {"xcb named with its server", "xcb", local(open), missing, true},
+        {"X server given its cookie", {}, local(guarded), rightCookie, true},
+        {"X server on TCP given its cookie", {}, tcp, folder.Path() + "/tcp", true},
+        {"X server that refuses a stranger", {}, local(guarded), missing, false},
+        {"X server given a wrong cookie", {}, local(guarded), wrongCookie, false},
+        {"X server given another display's cookie", {}, local(guarded), otherDisplay, false},
+        {"a socket that does not speak X", {}, local(mute), missing, false},
+        {"DISPLAY names no server", {}, ":987", {}, false},
+        {"xcb without DISPLAY", "xcb", {}, {}, false},
+        {"malformed DISPLAY", {}, "garbage", {}, false},
+        {"a fallback list needs an entry that shows windows", "xcb;offscreen", ":987", {}, false},
+        {"a fallback list with a usable X server", "offscreen;xcb", local(open), missing, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TEnvironment env(
-            {{"QT_QPA_PLATFORM", c.Platform}, {"DISPLAY", c.Display}, {"WAYLAND_DISPLAY", {}}});
+        TEnvironment env({{"QT_QPA_PLATFORM", c.Platform},
+                          {"DISPLAY", c.Display},
+                          {"WAYLAND_DISPLAY", {}},
+                          {"XAUTHORITY", c.XAuthority.value_or(missing)}});
         EXPECT_EQ(DisplayAvailable(), c.Expected);
     }
 
-    TEnvironment env({{"QT_QPA_PLATFORM", "xcb;offscreen"}, {"DISPLAY", ":987"}});
+    TEnvironment env({{"QT_QPA_PLATFORM", "offscreen;xcb"}, {"DISPLAY", ":987"}});
     EXPECT_EQ(UsablePlatforms(), std::vector<std::string>{"offscreen"});
+    EXPECT_EQ(UsablePlatforms(TPlatformUse::OnScreen), std::vector<std::string>{});
 }
 
 int gArgc = 1;
@@ -163,6 +263,11 @@ TEST(QtDisplayTest, BackendStartsOnTheUsablePlatformInsteadOfAborting) {
         auto gui = MakeQtGui(gArgc, gArgv);
         EXPECT_EQ(QGuiApplication::platformName(), "offscreen");
         EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb;offscreen");
+    }
+    {
+        // The program's choice: a window nobody sees would wait for ever for its boxes.
+        TEnvironment env({{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", {}}});
+        EXPECT_THROW(MakeQtGui(gArgc, gArgv, TPlatformUse::OnScreen), EInvalidOperation);
     }
     TEnvironment env({{"QT_QPA_PLATFORM", {}}, {"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}});
     EXPECT_THROW(MakeQtGui(gArgc, gArgv), EInvalidOperation);
@@ -215,9 +320,10 @@ TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
     ASSERT_TRUE(Window->Visible());
     QWidget* widget = TopLevel(Spec.Caption);
     ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->size(), QSize(300, 112));
-    EXPECT_EQ(widget->minimumSize(), QSize(300, 112));
-    EXPECT_EQ(widget->maximumSize(), QSize(300, 112));
+    // The client area that a standard frame leaves inside an outer 300 x 112.
+    EXPECT_EQ(widget->size(), QSize(292, 76));
+    EXPECT_EQ(widget->minimumSize(), QSize(292, 76));
+    EXPECT_EQ(widget->maximumSize(), QSize(292, 76));
 
     Qt::WindowFlags flags = widget->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
@@ -230,16 +336,30 @@ TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
 }
 
-TEST_F(QtGuiTest, WindowShowsTheProgramsIcon) {
+TEST_F(QtGuiTest, WindowAndEveryBoxShowTheProgramsIcon) {
     TMainWindowSpec spec = UtilitySpec();
     spec.IconFile = std::string(ZIP_TEST_SOURCE_DIR) + "/app/tallyport-zipper.png";
+    const QImage expected = QIcon(QString::fromStdString(spec.IconFile)).pixmap(48, 48).toImage();
+    ASSERT_FALSE(expected.isNull());
+    auto boxIcon = [&] {
+        QImage icon;
+        Boxes.Next([&](QWidget& box) {
+            icon = box.windowIcon().pixmap(48, 48).toImage();
+            ButtonNamed(box, "OK")->click();
+        });
+        MessageDlg("Text", mtInformation, {mbOK});
+        return icon;
+    };
+
     auto window = Gui->CreateMainWindow(spec);
+    EXPECT_EQ(boxIcon(), expected) << "before the window is shown";
     window->Show();
     QWidget* widget = TopLevel(spec.Caption);
     ASSERT_NE(widget, nullptr);
-    QImage icon = widget->windowIcon().pixmap(48, 48).toImage();
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.size(), QSize(48, 48));
+    EXPECT_EQ(widget->windowIcon().pixmap(48, 48).toImage(), expected);
+    EXPECT_EQ(boxIcon(), expected) << "over the window";
+    window->Close();
+    EXPECT_EQ(boxIcon(), expected) << "after the window closed";
 }
 
 TEST_F(QtWindowTest, GrabShowsLabelBevelAndTheBandThatWasPainted) {
@@ -281,19 +401,24 @@ TEST_F(QtWindowTest, GrabShowsLabelBevelAndTheBandThatWasPainted) {
          {std::pair{287, 67}, {286, 66}, {100, 67}, {100, 66}, {287, 50}, {286, 50}}) {
         EXPECT_EQ(PixelAt(image, x, y), light) << x << "," << y;
     }
-    EXPECT_EQ(PixelAt(image, 2, 80), face);
-    EXPECT_EQ(PixelAt(image, 295, 50), face);
+    // The panel has 4 pixels of face on either side and a strip of about as many rows below it
+    // as the label's text has above it.
+    ASSERT_EQ(image.size(), QSize(292, 76));
+    for (int x : {0, 3, 288, 291}) EXPECT_EQ(PixelAt(image, x, 50), face) << x;
+    EXPECT_EQ(PixelAt(image, 287, 50), light);
+    for (int y : {68, 75}) EXPECT_EQ(PixelAt(image, 150, y), face) << y;
 
     // The label: text of the caption colour, centred, sitting on the bottom of its 24 rows.
-    TInk ink = FindInk(image, QRect(0, 0, 300, 24), face);
+    TInk ink = FindInk(image, QRect(0, 0, 292, 24), face);
     ASSERT_TRUE(ink.Found());
     const TColor caption = Window->SystemColor(TSystemColor::clActiveCaption);
     EXPECT_LT(Distance(ink.Strongest, caption), 40);
-    EXPECT_LE(std::abs((ink.Left + ink.Right) / 2 - 150), 6) << ink.Left << ".." << ink.Right;
+    EXPECT_LE(std::abs((ink.Left + ink.Right) / 2 - 146), 6) << ink.Left << ".." << ink.Right;
+    EXPECT_LE(std::abs(ink.Top - (76 - 68)), 4) << "margins above the text and below the panel";
     EXPECT_GT(ink.Right - ink.Left, 150) << "bold 13-pixel text is wide";
     EXPECT_GE(ink.Bottom, 19);
     EXPECT_GE(ink.Top, 2);
-    EXPECT_FALSE(FindInk(image, QRect(0, 24, 300, 12), face).Found()) << "nothing below the label";
+    EXPECT_FALSE(FindInk(image, QRect(0, 24, 292, 12), face).Found()) << "nothing below the label";
 }
 
 TEST_F(QtWindowTest, ThemeColoursComeFromThePalette) {
@@ -491,8 +616,8 @@ std::vector<std::string> Captions(const std::vector<QPushButton*>& buttons) {
     return captions;
 }
 
-void PressKey(QWidget& box, Qt::Key key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+void PressKey(QWidget& box, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(&box, &press);
 }
 
@@ -556,6 +681,66 @@ TEST_F(QtGuiTest, EscapeGivesTheSafeAnswerAndEnterTheFirstButton) {
         EXPECT_EQ(MessageDlg("", "Text", mtWarning, c.Buttons), c.Escape);
         Boxes.Next([](QWidget& box) { PressKey(box, Qt::Key_Return); });
         EXPECT_EQ(MessageDlg("", "Text", mtWarning, c.Buttons), ModalResultOf(c.Buttons[0]));
+    }
+}
+
+TEST_F(QtGuiTest, LettersPressTheButtonsTheyStandFor) {
+    struct Case {
+        TMsgDlgButtons Buttons;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        TModalResult Expected;  // mrNone: the key does nothing
+    };
+    const Case cases[] = {
+        {{mbYes, mbNo}, Qt::Key_Y, Qt::NoModifier, mrYes},
+        {{mbYes, mbNo}, Qt::Key_N, Qt::NoModifier, mrNo},
+        {{mbYes, mbNo}, Qt::Key_N, Qt::ShiftModifier, mrNo},
+        {{mbAbort, mbRetry, mbIgnore}, Qt::Key_A, Qt::NoModifier, mrAbort},
+        {{mbAbort, mbRetry, mbIgnore}, Qt::Key_R, Qt::NoModifier, mrRetry},
+        {{mbAbort, mbRetry, mbIgnore}, Qt::Key_I, Qt::NoModifier, mrIgnore},
+        {{mbYes, mbNo}, Qt::Key_Y, Qt::ControlModifier, mrNone},
+        {{mbOK, mbCancel}, Qt::Key_Y, Qt::NoModifier, mrNone},
+        {{mbAbort, mbIgnore}, Qt::Key_R, Qt::NoModifier, mrNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Key) + " with " + std::to_string(c.Modifiers.toInt()) +
+                     " on " + ButtonCaption(c.Buttons[0]));
+        bool closedByKey = false;
+        Boxes.Next([&](QWidget& box) {
+            PressKey(box, c.Key, c.Modifiers);
+            closedByKey = !box.isVisible();
+            if (!closedByKey) PressKey(box, Qt::Key_Escape);
+        });
+        TModalResult answer = MessageDlg("", "Text", mtConfirmation, c.Buttons);
+        EXPECT_EQ(closedByKey, c.Expected != mrNone);
+        EXPECT_EQ(answer, closedByKey ? c.Expected : EscapeResult(c.Buttons));
+    }
+}
+
+TEST_F(QtGuiTest, BoxIsWideEnoughForATitleBarToShowItsCaption) {
+    QFont title = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    title.setBold(true);
+    const std::string captions[] = {"Tallyport Data Zipper",
+                                    "Password for \"Kundenstammdaten 2023.dat\""};
+    for (const std::string& caption : captions) {
+        SCOPED_TRACE(caption);
+        // Room for the caption and at least a window icon and a close button beside it.
+        const int needed =
+            QFontMetrics(title).horizontalAdvance(QString::fromStdString(caption)) + 64;
+        int boxWidth = 0;
+        Boxes.Next([&](QWidget& box) {
+            boxWidth = box.width();
+            PressKey(box, Qt::Key_Escape);
+        });
+        MessageDlg(caption, "Abandon collection of files?", mtConfirmation, {mbYes, mbNo});
+        EXPECT_GE(boxWidth, needed);
+        Boxes.Next([&](QWidget& box) {
+            boxWidth = box.width();
+            PressKey(box, Qt::Key_Escape);
+        });
+        std::string value;
+        InputQuery(caption, "Password:", value);
+        EXPECT_GE(boxWidth, needed);
     }
 }
 

@@ -19,8 +19,8 @@
 
 namespace platform::qt::testing {
 
-// The utility's window: 300 x 112, the label on top, the panel at (4, 36) with the gradient
-// control filling it inside its 2-pixel bevel.
+// The utility's window: a client area of 292 x 76, the label on top, the panel at (4, 36) with the
+// gradient control filling it inside its 2-pixel bevel.
 inline TMainWindowSpec UtilitySpec() {
     TMainWindowSpec spec;
     spec.Caption = "Tallyport Data Zipper";

@@ -8,10 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/qt/qt_gui.h"
 #include "tests/platform/qt/qt_test_support.h"
+#include "tests/support/temp_prefix.h"
 #include "tests/support/watchdog.h"
 
 // LeakSanitizer (sanitizer build): on xcb, Qt reaches the session bus through libdbus, which
@@ -39,6 +42,43 @@ std::string XWinInfo(const std::string& title) {
     char buffer[512];
     while (fgets(buffer, sizeof(buffer), pipe.get()) != nullptr) output += buffer;
     return output;
+}
+
+// Sets an environment variable for the object's lifetime.
+class TScopedVariable {
+public:
+    TScopedVariable(const char* name, const std::string& value) : FName(name) {
+        if (const char* old = std::getenv(name)) FOld = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~TScopedVariable() {
+        if (FOld) {
+            setenv(FName, FOld->c_str(), 1);
+        } else {
+            unsetenv(FName);
+        }
+    }
+    TScopedVariable(const TScopedVariable&) = delete;
+    TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+private:
+    const char* FName;
+    std::optional<std::string> FOld;
+};
+
+// As after sudo or with a wrong XAUTHORITY: the server is there but refuses us, which would make
+// QApplication abort the process.
+TEST(QtOnXServerTest, AServerThatRefusesUsIsNoDisplay) {
+    ASSERT_NE(std::getenv("XAUTHORITY"), nullptr) << "run through run_under_xvfb.sh";
+    EXPECT_TRUE(DisplayAvailable()) << "with the cookie the server gave";
+    testsupport::TempDir home;
+    for (const std::string& authority : {home.Path() + "/missing", std::string("/dev/null")}) {
+        SCOPED_TRACE(authority);
+        TScopedVariable file("XAUTHORITY", authority);
+        TScopedVariable user("HOME", home.Path());
+        EXPECT_FALSE(DisplayAvailable());
+    }
+    EXPECT_TRUE(DisplayAvailable());
 }
 
 // The X server is another process: the test polls it for what it shows, as long as that takes.
@@ -75,35 +115,36 @@ TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
     QScreen* screen = QGuiApplication::primaryScreen();
     QPoint origin = widget->mapToGlobal(QPoint(0, 0));
     auto grab = [&] {
-        return screen->grabWindow(0, origin.x(), origin.y(), 300, 112)
+        return screen->grabWindow(0, origin.x(), origin.y(), 292, 76)
             .toImage()
             .convertToFormat(QImage::Format_RGB888);
     };
     QImage image = grab();
-    while (image.size() != QSize(300, 112) || PixelAt(image, 6, 38) != red) {
+    while (image.size() != QSize(292, 76) || PixelAt(image, 6, 38) != red) {
         gui->ProcessMessages();
         std::this_thread::sleep_for(20ms);
         image = grab();
     }
 
     std::string info = XWinInfo(spec.Caption);
-    EXPECT_NE(info.find("Width: 300\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Height: 112\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 292\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 76\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;
 
-    QPoint offset = QRect(origin, QSize(300, 112)).center() - screen->availableGeometry().center();
+    QPoint offset = QRect(origin, QSize(292, 76)).center() - screen->availableGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << "centred on the desktop";
-    ASSERT_EQ(image.size(), QSize(300, 112));
+    ASSERT_EQ(image.size(), QSize(292, 76));
     EXPECT_EQ(PixelAt(image, 6, 38), red);
     EXPECT_EQ(PixelAt(image, 145, 65), red);
     EXPECT_EQ(PixelAt(image, 146, 38), blue);
     EXPECT_EQ(PixelAt(image, 285, 65), blue);
     const TColor face = window->SystemColor(TSystemColor::clBtnFace);
-    EXPECT_EQ(PixelAt(image, 2, 80), face);
-    TInk ink = FindInk(image, QRect(0, 0, 300, 24), face);
+    for (int x : {2, 289}) EXPECT_EQ(PixelAt(image, x, 50), face) << x;
+    EXPECT_EQ(PixelAt(image, 150, 72), face);
+    TInk ink = FindInk(image, QRect(0, 0, 292, 24), face);
     ASSERT_TRUE(ink.Found());
     EXPECT_LT(Distance(ink.Strongest, window->SystemColor(TSystemColor::clActiveCaption)), 40);
-    EXPECT_LE(std::abs((ink.Left + ink.Right) / 2 - 150), 6);
+    EXPECT_LE(std::abs((ink.Left + ink.Right) / 2 - 146), 6);
     if (const char* shot = std::getenv("ZIP_QT_SCREENSHOT")) image.save(shot);
 
     // A box on the X server, answered as a user would, then the close button ends the loop.

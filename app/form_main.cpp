@@ -65,29 +65,29 @@ TFormMain::TFormMain() : TComponent(nullptr) {
 
 TFormMain::~TFormMain() = default;
 
-platform::TMainWindowSpec TFormMain::WindowSpec() {
-    platform::TMainWindowSpec spec;
-    spec.Caption = kApplicationTitle;
-    spec.IconFile = IconFile();
+platform::TMainWindowLayout TFormMain::WindowLayout() {
+    platform::TMainWindowLayout layout;
+    layout.Caption = kApplicationTitle;
+    layout.IconFile = IconFile();
     // The panel has 4 pixels on either side and about as much room below it as the label's
     // text has above it.
-    spec.ClientWidth = 292;
-    spec.ClientHeight = 76;
-    spec.LabelText = kWaitText;
-    spec.LabelHeight = 24;
-    spec.LabelFontHeight = 13;
-    spec.Panel = {4, 36, 4 + 284, 36 + 32};
-    spec.PanelBevelWidth = 2;
+    layout.ClientWidth = 292;
+    layout.ClientHeight = 76;
+    layout.LabelText = kWaitText;
+    layout.LabelHeight = 24;
+    layout.LabelFontHeight = 13;
+    layout.Panel = {4, 36, 4 + 284, 36 + 32};
+    layout.PanelBevelWidth = 2;
     // The gradient fills the panel's client area: inside the bevel on every side.
-    spec.Gradient = {spec.Panel.Left + 2, spec.Panel.Top + 2, spec.Panel.Right - 2,
-                     spec.Panel.Bottom - 2};
-    return spec;
+    layout.Gradient = {layout.Panel.Left + 2, layout.Panel.Top + 2, layout.Panel.Right - 2,
+                     layout.Panel.Bottom - 2};
+    return layout;
 }
 
 void TFormMain::CreateComponents() {
     using namespace zipengine;
-    const platform::TMainWindowSpec spec = WindowSpec();
-    FWindow = platform::Gui().CreateMainWindow(spec);
+    const platform::TMainWindowLayout layout = WindowLayout();
+    FWindow = platform::Gui().CreateMainWindow(layout);
     FWindow->OnCloseQuery = [this] {
         bool canClose = true;
         FormCloseQuery(canClose);
@@ -98,8 +98,8 @@ void TFormMain::CreateComponents() {
     TWaitingGradient& gradient = *FWaitingGradient;
     gradient.BeginLoading();
     gradient.SetName("WaitingGradient");
-    gradient.SetBounds(spec.Gradient.Left, spec.Gradient.Top, spec.Gradient.Width(),
-                       spec.Gradient.Height());
+    gradient.SetBounds(layout.Gradient.Left, layout.Gradient.Top, layout.Gradient.Width(),
+                       layout.Gradient.Height());
     gradient.SetGradientWidth(32);
     gradient.SetStartColor(platform::TSystemColor::clBtnHighlight);
     gradient.SetEndColor(platform::TSystemColor::clActiveCaption);

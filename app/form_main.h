@@ -36,7 +36,7 @@ public:
     std::string ClassName() const override { return "TFormMain"; }
 
     // The window's layout: caption, fixed size, wait text, panel and gradient rectangles.
-    static platform::TMainWindowSpec WindowSpec();
+    static platform::TMainWindowLayout WindowLayout();
 
     // Shows the window.
     void Show();

@@ -337,7 +337,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TMainWindow> TConsoleGui::CreateMainWindow(const TMainWindowSpec&) {
+std::unique_ptr<TMainWindow> TConsoleGui::CreateMainWindow(const TMainWindowLayout&) {
     return std::make_unique<TConsoleMainWindow>(*this);
 }
 

@@ -89,7 +89,7 @@ public:
     void WakeUp() override;
     // A window without a screen: showing it shows nothing; closing it (after OnCloseQuery
     // agrees) ends the message loop.
-    std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowSpec& spec) override;
+    std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowLayout& layout) override;
 
 protected:
     TModalResult DoMessageDlg(const std::string& caption, const std::string& text, TMsgDlgType type,

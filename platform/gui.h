@@ -127,7 +127,7 @@ public:
     virtual void WakeUp() = 0;
 
     // Makes the utility's main window (not shown yet). Closing it ends the message loop.
-    virtual std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowSpec& spec) = 0;
+    virtual std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowLayout& layout) = 0;
 
 protected:
     // The box itself; caption is resolved and buttons is never empty.

@@ -1,9 +1,9 @@
 // The utility's one window as a GUI backend shows it, and the pixel buffer its animated control
-// draws into. The window's layout is fixed by TMainWindowSpec; the program's own logic (the job,
+// draws into. The window's layout is fixed by TMainWindowLayout; the program's own logic (the job,
 // the waiting gradient) is plain C++ that talks to the window only through this interface, so
 // it runs and is tested without Qt:
 //
-//     auto window = platform::Gui().CreateMainWindow(spec);
+//     auto window = platform::Gui().CreateMainWindow(layout);
 //     window->OnCloseQuery = [&] { return AskWhetherToClose(); };
 //     window->OnPaintGradient = [&](platform::TPixelBuffer& canvas) { gradient.Paint(canvas); };
 //     window->Show();
@@ -67,7 +67,7 @@ private:
 };
 
 // The fixed layout of the utility's window (sizes in pixels).
-struct TMainWindowSpec {
+struct TMainWindowLayout {
     std::string Caption;
     // The client area, fixed: what a standard frame leaves inside an outer 300 x 112.
     int ClientWidth = 292;

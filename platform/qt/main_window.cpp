@@ -83,40 +83,40 @@ private:
 
 class TWindowWidget : public QWidget {
 public:
-    TWindowWidget(const TMainWindowSpec& spec, TWindowOwner& owner)
+    TWindowWidget(const TMainWindowLayout& layout, TWindowOwner& owner)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
           FOwner(owner),
           FLabel(this),
-          FPanel(this, spec.PanelBevelWidth),
+          FPanel(this, layout.PanelBevelWidth),
           FGradient(&FPanel, owner) {
-        setWindowTitle(QString::fromStdString(spec.Caption));
-        if (!spec.IconFile.empty()) {
+        setWindowTitle(QString::fromStdString(layout.Caption));
+        if (!layout.IconFile.empty()) {
             // The program's icon, also for the boxes shown while the window is hidden or gone.
-            QIcon icon(QString::fromStdString(spec.IconFile));
+            QIcon icon(QString::fromStdString(layout.IconFile));
             setWindowIcon(icon);
             QApplication::setWindowIcon(icon);
         }
-        setFixedSize(spec.ClientWidth, spec.ClientHeight);
+        setFixedSize(layout.ClientWidth, layout.ClientHeight);
         QFont windowFont = font();
         windowFont.setPixelSize(11);
         setFont(windowFont);
 
-        FLabel.setGeometry(0, 0, spec.ClientWidth, spec.LabelHeight);
+        FLabel.setGeometry(0, 0, layout.ClientWidth, layout.LabelHeight);
         FLabel.setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
         FLabel.setTextFormat(Qt::PlainText);
-        FLabel.setText(QString::fromStdString(spec.LabelText));
+        FLabel.setText(QString::fromStdString(layout.LabelText));
         QFont labelFont = windowFont;
         labelFont.setBold(true);
-        labelFont.setPixelSize(spec.LabelFontHeight);
+        labelFont.setPixelSize(layout.LabelFontHeight);
         FLabel.setFont(labelFont);
         QPalette labelColours = FLabel.palette();
         labelColours.setColor(QPalette::WindowText,
                               palette().color(QPalette::Active, QPalette::Highlight));
         FLabel.setPalette(labelColours);
 
-        FPanel.setGeometry(ToQRect(spec.Panel));
-        FGradient.setGeometry(ToQRect(spec.Gradient).translated(-spec.Panel.Left, -spec.Panel.Top));
+        FPanel.setGeometry(ToQRect(layout.Panel));
+        FGradient.setGeometry(ToQRect(layout.Gradient).translated(-layout.Panel.Left, -layout.Panel.Top));
         FGradient.hide();
     }
 
@@ -135,7 +135,7 @@ private:
 
 class TQtMainWindow : public TMainWindow, private TWindowOwner {
 public:
-    TQtMainWindow(TQtGui& gui, const TMainWindowSpec& spec) : FGui(gui), FWidget(spec, *this) {
+    TQtMainWindow(TQtGui& gui, const TMainWindowLayout& layout) : FGui(gui), FWidget(layout, *this) {
         FGui.SetMainWidget(&FWidget);
     }
 
@@ -221,8 +221,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TMainWindow> MakeMainWindow(TQtGui& gui, const TMainWindowSpec& spec) {
-    return std::make_unique<TQtMainWindow>(gui, spec);
+std::unique_ptr<TMainWindow> MakeMainWindow(TQtGui& gui, const TMainWindowLayout& layout) {
+    return std::make_unique<TQtMainWindow>(gui, layout);
 }
 
 }  // namespace platform::qt

@@ -12,6 +12,6 @@ class TQtGui;
 
 // Makes the window (hidden). Boxes are shown over it while it is visible; closing it (its close
 // button, or Close()) asks OnCloseQuery, then runs OnClose and ends gui's message loop.
-std::unique_ptr<TMainWindow> MakeMainWindow(TQtGui& gui, const TMainWindowSpec& spec);
+std::unique_ptr<TMainWindow> MakeMainWindow(TQtGui& gui, const TMainWindowLayout& layout);
 
 }  // namespace platform::qt

@@ -235,8 +235,8 @@ bool TQtGui::DoInputQuery(const std::string& caption, const std::string& prompt,
     return ShowInputBox(BoxParent(), caption, prompt, value);
 }
 
-std::unique_ptr<TMainWindow> TQtGui::CreateMainWindow(const TMainWindowSpec& spec) {
-    return MakeMainWindow(*this, spec);
+std::unique_ptr<TMainWindow> TQtGui::CreateMainWindow(const TMainWindowLayout& layout) {
+    return MakeMainWindow(*this, layout);
 }
 
 std::unique_ptr<TGuiBackend> MakeQtGui(int& argc, char** argv, TPlatformUse use) {

@@ -45,7 +45,7 @@ public:
     TTimerId StartTimer(unsigned intervalMs, std::function<void()> onTimer) override;
     void StopTimer(TTimerId id) override;
     void WakeUp() override;
-    std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowSpec& spec) override;
+    std::unique_ptr<TMainWindow> CreateMainWindow(const TMainWindowLayout& layout) override;
 
     // Runs fn where Qt called us: an exception is kept for RethrowPending() and ends the
     // innermost Run() so that it can raise it.

@@ -541,14 +541,14 @@ public:
     };
 
     std::unique_ptr<platform::TMainWindow> CreateMainWindow(
-        const platform::TMainWindowSpec& spec) override {
-        Spec = spec;
+        const platform::TMainWindowLayout& layout) override {
+        Layout = layout;
         auto window = std::make_unique<TWindow>();
         Window = window.get();
         return window;
     }
 
-    platform::TMainWindowSpec Spec;
+    platform::TMainWindowLayout Layout;
     TWindow* Window = nullptr;
 };
 
@@ -559,7 +559,7 @@ TEST_F(FormMainTest, TheJobShowsTheRunningGradientBeforeZipping) {
     TFormMain form;
     ASSERT_NE(gui.Window, nullptr);
     EXPECT_FALSE(gui.Window->GradientVisible);
-    const platform::TRect& place = gui.Spec.Gradient;
+    const platform::TRect& place = gui.Layout.Gradient;
     EXPECT_EQ(form.WaitingGradient().Width(), place.Width());
     EXPECT_EQ(form.WaitingGradient().Height(), place.Height());
 

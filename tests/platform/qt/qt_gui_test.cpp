@@ -302,7 +302,7 @@ protected:
 class QtWindowTest : public QtGuiTest {
 protected:
     QImage Grab() {
-        QWidget* widget = TopLevel(Spec.Caption);
+        QWidget* widget = TopLevel(Layout.Caption);
         if (widget == nullptr) {
             ADD_FAILURE() << "window not shown";
             return {};
@@ -310,15 +310,15 @@ protected:
         return widget->grab().toImage().convertToFormat(QImage::Format_RGB888);
     }
 
-    TMainWindowSpec Spec = UtilitySpec();
-    std::unique_ptr<TMainWindow> Window = Gui->CreateMainWindow(Spec);
+    TMainWindowLayout Layout = UtilityLayout();
+    std::unique_ptr<TMainWindow> Window = Gui->CreateMainWindow(Layout);
 };
 
 TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
-    EXPECT_EQ(TopLevel(Spec.Caption), nullptr);  // made hidden
+    EXPECT_EQ(TopLevel(Layout.Caption), nullptr);  // made hidden
     Window->Show();
     ASSERT_TRUE(Window->Visible());
-    QWidget* widget = TopLevel(Spec.Caption);
+    QWidget* widget = TopLevel(Layout.Caption);
     ASSERT_NE(widget, nullptr);
     // The client area that a standard frame leaves inside an outer 300 x 112.
     EXPECT_EQ(widget->size(), QSize(292, 76));
@@ -337,9 +337,9 @@ TEST_F(QtWindowTest, WindowIsFixedCentredAndHasOnlyACloseButton) {
 }
 
 TEST_F(QtGuiTest, WindowAndEveryBoxShowTheProgramsIcon) {
-    TMainWindowSpec spec = UtilitySpec();
-    spec.IconFile = std::string(ZIP_TEST_SOURCE_DIR) + "/app/tallyport-zipper.png";
-    const QImage expected = QIcon(QString::fromStdString(spec.IconFile)).pixmap(48, 48).toImage();
+    TMainWindowLayout layout = UtilityLayout();
+    layout.IconFile = std::string(ZIP_TEST_SOURCE_DIR) + "/app/tallyport-zipper.png";
+    const QImage expected = QIcon(QString::fromStdString(layout.IconFile)).pixmap(48, 48).toImage();
     ASSERT_FALSE(expected.isNull());
     auto boxIcon = [&] {
         QImage icon;
@@ -351,10 +351,10 @@ TEST_F(QtGuiTest, WindowAndEveryBoxShowTheProgramsIcon) {
         return icon;
     };
 
-    auto window = Gui->CreateMainWindow(spec);
+    auto window = Gui->CreateMainWindow(layout);
     EXPECT_EQ(boxIcon(), expected) << "before the window is shown";
     window->Show();
-    QWidget* widget = TopLevel(spec.Caption);
+    QWidget* widget = TopLevel(layout.Caption);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->windowIcon().pixmap(48, 48).toImage(), expected);
     EXPECT_EQ(boxIcon(), expected) << "over the window";
@@ -482,7 +482,7 @@ TEST_F(QtWindowTest, CloseButtonAsksOnCloseQueryAndClosingEndsRun) {
     Window->OnCloseQuery = [&] { return answers[asked++]; };
     Window->OnClose = [&] { ++closed; };
     Window->Show();
-    QWidget* widget = TopLevel(Spec.Caption);
+    QWidget* widget = TopLevel(Layout.Caption);
     ASSERT_NE(widget, nullptr);
 
     bool stayedOpen = false;
@@ -788,7 +788,7 @@ TEST_F(QtGuiTest, BoxShowsCaptionIconOfItsKindAndTheTextAsIs) {
 }
 
 TEST_F(QtGuiTest, BoxIsShownOverTheVisibleMainWindow) {
-    auto window = Gui->CreateMainWindow(UtilitySpec());
+    auto window = Gui->CreateMainWindow(UtilityLayout());
     QWidget* parent = nullptr;
     Boxes.Next([&](QWidget& box) {
         parent = box.parentWidget();
@@ -803,7 +803,7 @@ TEST_F(QtGuiTest, BoxIsShownOverTheVisibleMainWindow) {
         ButtonNamed(box, "OK")->click();
     });
     MessageDlg("After", mtInformation, {mbOK});
-    EXPECT_EQ(parent, TopLevel(UtilitySpec().Caption));
+    EXPECT_EQ(parent, TopLevel(UtilityLayout().Caption));
 }
 
 TEST_F(QtGuiTest, InputBoxAnswersOkWithTheEditedValueAndCancelKeepsIt) {

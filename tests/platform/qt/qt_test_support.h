@@ -21,13 +21,13 @@ namespace platform::qt::testing {
 
 // The utility's window: a client area of 292 x 76, the label on top, the panel at (4, 36) with the
 // gradient control filling it inside its 2-pixel bevel.
-inline TMainWindowSpec UtilitySpec() {
-    TMainWindowSpec spec;
-    spec.Caption = "Tallyport Data Zipper";
-    spec.LabelText = "Please wait while files are zipped...";
-    spec.Panel = {4, 36, 4 + 284, 36 + 32};
-    spec.Gradient = {6, 38, 6 + 280, 38 + 28};
-    return spec;
+inline TMainWindowLayout UtilityLayout() {
+    TMainWindowLayout layout;
+    layout.Caption = "Tallyport Data Zipper";
+    layout.LabelText = "Please wait while files are zipped...";
+    layout.Panel = {4, 36, 4 + 284, 36 + 32};
+    layout.Gradient = {6, 38, 6 + 280, 38 + 28};
+    return layout;
 }
 
 // The visible top-level window with this title, or nullptr.

@@ -93,8 +93,8 @@ TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
     TScopedGui scoped(*gui);
     gui->SetTitle("Tallyport Data Zipper");
 
-    const TMainWindowSpec spec = UtilitySpec();
-    auto window = gui->CreateMainWindow(spec);
+    const TMainWindowLayout layout = UtilityLayout();
+    auto window = gui->CreateMainWindow(layout);
     const TColor red{200, 0, 0}, blue{0, 0, 220};
     window->OnPaintGradient = [&](TPixelBuffer& canvas) {
         canvas.FillRect({0, 0, 140, canvas.Height()}, red);
@@ -102,7 +102,7 @@ TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
     };
     window->SetGradientVisible(true);
     window->Show();
-    QWidget* widget = TopLevel(spec.Caption);
+    QWidget* widget = TopLevel(layout.Caption);
     ASSERT_NE(widget, nullptr);
     while (!widget->windowHandle()->isExposed()) {
         gui->ProcessMessages();
@@ -126,7 +126,7 @@ TEST(QtOnXServerTest, WindowAppearsWithItsLabelAndBandAndClosesTheLoop) {
         image = grab();
     }
 
-    std::string info = XWinInfo(spec.Caption);
+    std::string info = XWinInfo(layout.Caption);
     EXPECT_NE(info.find("Width: 292\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Height: 76\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << info;

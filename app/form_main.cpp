@@ -80,7 +80,7 @@ platform::TMainWindowLayout TFormMain::WindowLayout() {
     layout.PanelBevelWidth = 2;
     // The gradient fills the panel's client area: inside the bevel on every side.
     layout.Gradient = {layout.Panel.Left + 2, layout.Panel.Top + 2, layout.Panel.Right - 2,
-                     layout.Panel.Bottom - 2};
+                       layout.Panel.Bottom - 2};
     return layout;
 }
 

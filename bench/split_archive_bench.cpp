@@ -33,7 +33,8 @@ std::string DataFolder() {
         if (!fs::exists(made + "/TermList.cfg")) {
             std::string script = std::string(ZIP_SOURCE_DIR) + "/scripts/gen_data.py";
             std::string command = "python3 '" + script + "' '" + made + "' > /dev/null";
-            if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot make the data: " + command);
+            if (std::system(command.c_str()) != 0)
+                throw std::runtime_error("cannot make the data: " + command);
         }
         return made;
     }();
@@ -49,7 +50,8 @@ std::string OutputFolder(const std::string& name) {
 
 int64_t FolderBytes(const std::string& folder) {
     int64_t total = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) total += static_cast<int64_t>(entry.file_size());
+    for (const auto& entry : fs::directory_iterator(folder))
+        total += static_cast<int64_t>(entry.file_size());
     return total;
 }
 
@@ -93,7 +95,8 @@ void BM_InfoZipSplitArchive(benchmark::State& state) {
         state.PauseTiming();
         out = OutputFolder("infozip");
         state.ResumeTiming();
-        std::string command = "cd '" + data + "' && zip -q -9 -s 2m '" + out + "/TlyData.zip' TermList.cfg FileList.cfg *.bad *.dat";
+        std::string command = "cd '" + data + "' && zip -q -9 -s 2m '" + out +
+                              "/TlyData.zip' TermList.cfg FileList.cfg *.bad *.dat";
         if (std::system(command.c_str()) != 0) state.SkipWithError("zip failed");
     }
     state.counters["output_bytes"] = static_cast<double>(FolderBytes(out));
@@ -114,7 +117,8 @@ void BM_BareZlibLoop(benchmark::State& state) {
             deflateInit(&stream, 9);
             int64_t left = static_cast<int64_t>(entry.file_size());
             while (left > 0) {
-                in.read(input.data(), static_cast<std::streamsize>(std::min<int64_t>(left, blockSize)));
+                in.read(input.data(),
+                        static_cast<std::streamsize>(std::min<int64_t>(left, blockSize)));
                 auto got = static_cast<uInt>(in.gcount());
                 left -= got;
                 stream.next_in = reinterpret_cast<Bytef*>(input.data());

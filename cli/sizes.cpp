@@ -14,10 +14,17 @@ std::optional<int64_t> ParseSize(const std::string& text) {
     int shift = 0;
     if (suffix.size() == 1) {
         switch (std::tolower(static_cast<unsigned char>(suffix[0]))) {
-            case 'k': shift = 10; break;
-            case 'm': shift = 20; break;
-            case 'g': shift = 30; break;
-            default: return std::nullopt;
+            case 'k':
+                shift = 10;
+                break;
+            case 'm':
+                shift = 20;
+                break;
+            case 'g':
+                shift = 30;
+                break;
+            default:
+                return std::nullopt;
         }
     } else if (!suffix.empty()) {
         return std::nullopt;

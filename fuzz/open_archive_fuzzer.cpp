@@ -59,7 +59,8 @@ void Open(const std::string& fileName, bool tryRepair) {
         int64_t total = 0;
         for (int i = 0; i < directory.Count(); ++i) {
             const zipengine::TDirItem& item = directory.ItemRef(i);
-            total += item.CompressedSize() + item.LocalHeaderOffset() + static_cast<int64_t>(item.StoredName.size());
+            total += item.CompressedSize() + item.LocalHeaderOffset() +
+                     static_cast<int64_t>(item.StoredName.size());
         }
         if (total == -1) std::abort();  // keeps the reads from being optimised away
     } catch (const platform::Exception&) {

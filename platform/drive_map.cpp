@@ -27,11 +27,14 @@ std::vector<TDriveMapping> ReadDosDevices(const std::string& folder) {
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
         // "c:" is a drive; "c::" is Wine's raw device of it and is not a folder.
-        if (name.size() != 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
+        if (name.size() != 2 || name[1] != ':' ||
+            !std::isalpha(static_cast<unsigned char>(name[0])))
+            continue;
         std::string root = Canonical(folder + "/" + name);
         struct stat st {};
         if (root.empty() || stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        drives.push_back({static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))), root});
+        drives.push_back(
+            {static_cast<char>(std::toupper(static_cast<unsigned char>(name[0]))), root});
     }
     closedir(dir);
     std::sort(drives.begin(), drives.end(),
@@ -52,8 +55,8 @@ std::string CacheKey(const std::optional<std::string>& prefix) {
     struct stat st {};
     std::string folder = *prefix + "/dosdevices";
     if (stat(folder.c_str(), &st) != 0) return *prefix + "|missing";
-    return *prefix + "|" + std::to_string(st.st_ino) + "|" + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec);
+    return *prefix + "|" + std::to_string(st.st_ino) + "|" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 }  // namespace
@@ -84,13 +87,13 @@ std::optional<TDriveMapping> DriveHolding(const std::string& hostPath) {
     std::optional<TDriveMapping> best;
     for (const TDriveMapping& drive : DriveMappings()) {
         const std::string& root = drive.HostRoot;
-        bool holds = root == "/" ? !hostPath.empty() && hostPath[0] == '/'
-                                 : hostPath.compare(0, root.size(), root) == 0 &&
-                                       (hostPath.size() == root.size() || hostPath[root.size()] == '/');
+        bool holds = root == "/"
+                         ? !hostPath.empty() && hostPath[0] == '/'
+                         : hostPath.compare(0, root.size(), root) == 0 &&
+                               (hostPath.size() == root.size() || hostPath[root.size()] == '/');
         if (holds && (!best || root.size() > best->HostRoot.size())) best = drive;
     }
     return best;
 }
 
 }  // namespace platform
-

@@ -1,7 +1,8 @@
 // The framework's exception hierarchy. Every error the system raises derives from Exception,
 // whose ClassName() names the most derived class, because hosts show it to the user:
 //
-//     try { ... } catch (const platform::Exception& e) { Show(e.ClassName() + ": " + e.Message()); }
+//     try { ... } catch (const platform::Exception& e) { Show(e.ClassName() + ": " + e.Message());
+//     }
 #pragma once
 
 #include <exception>
@@ -26,10 +27,10 @@ private:
 };
 
 // Declares an exception class that only adds its own name to its base.
-#define PLATFORM_DECLARE_EXCEPTION(NAME, BASE)                    \
-    class NAME : public BASE {                                    \
-    public:                                                       \
-        using BASE::BASE;                                         \
+#define PLATFORM_DECLARE_EXCEPTION(NAME, BASE)                   \
+    class NAME : public BASE {                                   \
+    public:                                                      \
+        using BASE::BASE;                                        \
         std::string ClassName() const override { return #NAME; } \
     }
 

@@ -90,7 +90,9 @@ bool MatchesSearchPattern(std::string_view name, std::string_view pattern) {
     return WildcardMatch(AnsiUpperCase(name), AnsiUpperCase(pattern));
 }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPathSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 std::string ExtractFilePath(std::string_view name) {
     return std::string(name.substr(0, NamePartStart(name)));
@@ -175,18 +177,21 @@ std::string ExpandFileNameIn(std::string_view name, std::string_view currentDir)
     if (HasDriveLetter(name)) {
         std::string drive(name.substr(0, 2));
         std::string_view rest = name.substr(2);
-        if (!rest.empty() && IsPathSeparator(rest[0])) return Normalize(drive + PathDelim, rest, trailing);
+        if (!rest.empty() && IsPathSeparator(rest[0]))
+            return Normalize(drive + PathDelim, rest, trailing);
         // "X:name" is relative to the current folder when that lies on X, else to X's root.
         if (SameText(drive, currentDrive)) {
             std::string base = IncludeTrailingPathDelimiter(currentDir);
-            return Normalize(currentDrive + PathDelim, base.substr(currentDrive.size()) + std::string(rest),
+            return Normalize(currentDrive + PathDelim,
+                             base.substr(currentDrive.size()) + std::string(rest),
                              trailing || rest.empty());
         }
         return Normalize(drive + PathDelim, rest, trailing);
     }
     if (IsPathSeparator(name[0])) return Normalize(currentDrive + PathDelim, name, trailing);
     std::string base = IncludeTrailingPathDelimiter(currentDir);
-    return Normalize(currentDrive + PathDelim, base.substr(currentDrive.size()) + std::string(name), trailing);
+    return Normalize(currentDrive + PathDelim, base.substr(currentDrive.size()) + std::string(name),
+                     trailing);
 }
 
 }  // namespace platform

@@ -29,7 +29,9 @@ TScopedFileSystem::TScopedFileSystem(TFileSystem& fileSystem) : FPrevious(Curren
     CurrentFileSystem() = &fileSystem;
 }
 
-TScopedFileSystem::~TScopedFileSystem() { CurrentFileSystem() = FPrevious; }
+TScopedFileSystem::~TScopedFileSystem() {
+    CurrentFileSystem() = FPrevious;
+}
 
 std::string ExpandFileName(const std::string& name) {
     return ExpandFileNameIn(name, FileSystem().CurrentDir());
@@ -48,11 +50,15 @@ int32_t DateTimeToFileDate(int64_t unixSeconds) {
     int year = local.tm_year + 1900;
     if (year < 1980) return static_cast<int32_t>(kEarliest);
     if (year > 2107) return static_cast<int32_t>(kLatest);
-    uint32_t date = static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    uint32_t time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    uint32_t date =
+        static_cast<uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    uint32_t time =
+        static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
     return static_cast<int32_t>(date << 16 | time);
 }
 
-int32_t CurrentFileDate() { return DateTimeToFileDate(static_cast<int64_t>(std::time(nullptr))); }
+int32_t CurrentFileDate() {
+    return DateTimeToFileDate(static_cast<int64_t>(std::time(nullptr)));
+}
 
 }  // namespace platform

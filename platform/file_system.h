@@ -136,23 +136,45 @@ private:
 std::unique_ptr<TFileSystem> MakeHostFileSystem();
 
 // Shorthands for the operations of the file system in force, named as the framework names them.
-inline bool FileExists(const std::string& name) { return FileSystem().FileExists(name); }
-inline bool DirectoryExists(const std::string& name) { return FileSystem().DirectoryExists(name); }
-inline bool DeleteFile(const std::string& name) { return FileSystem().DeleteFile(name); }
+inline bool FileExists(const std::string& name) {
+    return FileSystem().FileExists(name);
+}
+inline bool DirectoryExists(const std::string& name) {
+    return FileSystem().DirectoryExists(name);
+}
+inline bool DeleteFile(const std::string& name) {
+    return FileSystem().DeleteFile(name);
+}
 inline bool RenameFile(const std::string& oldName, const std::string& newName) {
     return FileSystem().RenameFile(oldName, newName);
 }
-inline bool CreateDir(const std::string& name) { return FileSystem().CreateDir(name); }
-inline bool RemoveDir(const std::string& name) { return FileSystem().RemoveDir(name); }
-inline int32_t FileGetAttr(const std::string& name) { return FileSystem().FileGetAttr(name); }
-inline bool FileSetAttr(const std::string& name, uint32_t attr) { return FileSystem().FileSetAttr(name, attr); }
-inline int32_t FileAge(const std::string& name) { return FileSystem().FileAge(name); }
+inline bool CreateDir(const std::string& name) {
+    return FileSystem().CreateDir(name);
+}
+inline bool RemoveDir(const std::string& name) {
+    return FileSystem().RemoveDir(name);
+}
+inline int32_t FileGetAttr(const std::string& name) {
+    return FileSystem().FileGetAttr(name);
+}
+inline bool FileSetAttr(const std::string& name, uint32_t attr) {
+    return FileSystem().FileSetAttr(name, attr);
+}
+inline int32_t FileAge(const std::string& name) {
+    return FileSystem().FileAge(name);
+}
 inline std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) {
     return FileSystem().FindFiles(pattern, attr);
 }
-inline std::string GetCurrentDir() { return FileSystem().CurrentDir(); }
-inline std::string GetTempFolder() { return FileSystem().TempFolder(); }
-inline int64_t DiskFree(const std::string& path) { return FileSystem().DiskFree(path); }
+inline std::string GetCurrentDir() {
+    return FileSystem().CurrentDir();
+}
+inline std::string GetTempFolder() {
+    return FileSystem().TempFolder();
+}
+inline int64_t DiskFree(const std::string& path) {
+    return FileSystem().DiskFree(path);
+}
 
 // The full path of name read in the current folder ("." and ".." resolved).
 std::string ExpandFileName(const std::string& name);

@@ -38,10 +38,17 @@ TShareRequest RequestOf(uint16_t mode) {
     request.Read = access != fmOpenWrite;
     request.Write = access != fmOpenRead;
     switch (mode & 0xF0) {
-        case fmShareDenyWrite: request.DenyWrite = true; break;
-        case fmShareDenyRead: request.DenyRead = true; break;
-        case fmShareDenyNone: break;
-        default: request.DenyRead = request.DenyWrite = true; break;  // compat and exclusive
+        case fmShareDenyWrite:
+            request.DenyWrite = true;
+            break;
+        case fmShareDenyRead:
+            request.DenyRead = true;
+            break;
+        case fmShareDenyNone:
+            break;
+        default:
+            request.DenyRead = request.DenyWrite = true;
+            break;  // compat and exclusive
     }
     return request;
 }
@@ -135,7 +142,8 @@ public:
                      : origin == TSeekOrigin::soCurrent ? SEEK_CUR
                                                         : SEEK_END;
         off_t position = lseek(FFd.Get(), static_cast<off_t>(offset), whence);
-        if (position < 0) throw EStreamError(Format("Cannot seek in \"%s\": %s", {FName, strerror(errno)}));
+        if (position < 0)
+            throw EStreamError(Format("Cannot seek in \"%s\": %s", {FName, strerror(errno)}));
         return position;
     }
 
@@ -147,7 +155,8 @@ public:
 
     void SetSize(int64_t size) override {
         if (ftruncate(FFd.Get(), static_cast<off_t>(size)) != 0) {
-            throw EWriteError(Format("Cannot set the size of \"%s\": %s", {FName, strerror(errno)}));
+            throw EWriteError(
+                Format("Cannot set the size of \"%s\": %s", {FName, strerror(errno)}));
         }
         if (Position() > size) Seek(size, TSeekOrigin::soBeginning);
     }
@@ -155,7 +164,8 @@ public:
     const std::string& FileName() const override { return FName; }
 
     void Flush() override {
-        if (fsync(FFd.Get()) != 0) throw EWriteError(Format("Cannot flush \"%s\": %s", {FName, strerror(errno)}));
+        if (fsync(FFd.Get()) != 0)
+            throw EWriteError(Format("Cannot flush \"%s\": %s", {FName, strerror(errno)}));
     }
 
 private:
@@ -164,43 +174,54 @@ private:
     TFd FLockFd;  // holds the share locks for as long as the stream lives
 };
 
-[[noreturn]] void RaiseOpenError(uint16_t mode, const std::string& name, const std::string& reason) {
-    if (mode == fmCreate) throw EFCreateError(Format("Cannot create file \"%s\". %s", {name, reason}));
+[[noreturn]] void RaiseOpenError(uint16_t mode, const std::string& name,
+                                 const std::string& reason) {
+    if (mode == fmCreate)
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", {name, reason}));
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {name, reason}));
 }
 
 std::string ErrnoText(int error) {
     switch (error) {
-        case ENOENT: return "The system cannot find the file specified";
+        case ENOENT:
+            return "The system cannot find the file specified";
         case EACCES:
         case EPERM:
-        case EROFS: return "Access is denied";
-        case EISDIR: return "The file is a folder";
-        default: return strerror(error);
+        case EROFS:
+            return "Access is denied";
+        case EISDIR:
+            return "The file is a folder";
+        default:
+            return strerror(error);
     }
 }
 
 }  // namespace
 
-std::unique_ptr<TFileStream> OpenHostFile(const std::string& windowsName, const std::string& hostPath,
-                                          uint16_t mode) {
+std::unique_ptr<TFileStream> OpenHostFile(const std::string& windowsName,
+                                          const std::string& hostPath, uint16_t mode) {
     TShareRequest request = RequestOf(mode);
-    int flags = O_CLOEXEC | (request.Read && request.Write ? O_RDWR : request.Write ? O_WRONLY : O_RDONLY);
+    int flags = O_CLOEXEC | (request.Read && request.Write ? O_RDWR
+                             : request.Write               ? O_WRONLY
+                                                           : O_RDONLY);
     if (mode == fmCreate) flags |= O_CREAT;
     TFd fd(open(hostPath.c_str(), flags, 0666));
     if (fd.Get() < 0) RaiseOpenError(mode, windowsName, ErrnoText(errno));
     struct stat st {};
     if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        RaiseOpenError(mode, windowsName, S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "Not a regular file");
+        RaiseOpenError(mode, windowsName,
+                       S_ISDIR(st.st_mode) ? ErrnoText(EISDIR) : "Not a regular file");
     }
     // Read locks need a descriptor open for reading; the data descriptor may be write-only.
     TFd lockFd(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
     int lockOn = lockFd.Get() >= 0 ? lockFd.Get() : request.Read ? fd.Get() : -1;
     if (lockOn >= 0 && !AcquireShare(lockOn, request)) {
-        RaiseOpenError(mode, windowsName,
-                       "The process cannot access the file because it is being used by another process");
+        RaiseOpenError(
+            mode, windowsName,
+            "The process cannot access the file because it is being used by another process");
     }
-    if (mode == fmCreate && ftruncate(fd.Get(), 0) != 0) RaiseOpenError(mode, windowsName, ErrnoText(errno));
+    if (mode == fmCreate && ftruncate(fd.Get(), 0) != 0)
+        RaiseOpenError(mode, windowsName, ErrnoText(errno));
     return std::make_unique<THostFileStream>(windowsName, std::move(fd),
                                              lockFd.Get() >= 0 ? std::move(lockFd) : TFd());
 }

@@ -12,8 +12,8 @@ namespace platform {
 
 // Opens hostPath with a file mode (stream.h) as the stream of windowsName; raises EFOpenError,
 // or EFCreateError with fmCreate, naming windowsName.
-std::unique_ptr<TFileStream> OpenHostFile(const std::string& windowsName, const std::string& hostPath,
-                                          uint16_t mode);
+std::unique_ptr<TFileStream> OpenHostFile(const std::string& windowsName,
+                                          const std::string& hostPath, uint16_t mode);
 
 // True while any of our processes holds hostPath open.
 bool IsHostFileOpen(const std::string& hostPath);

@@ -1,7 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -28,7 +28,8 @@ namespace platform {
 namespace {
 
 // The entry of folder whose host name equals component without regard to case, if any.
-std::optional<std::string> FindCaseInsensitive(const std::string& folder, const std::string& component) {
+std::optional<std::string> FindCaseInsensitive(const std::string& folder,
+                                               const std::string& component) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     std::string wanted = AnsiUpperCase(component);
@@ -115,7 +116,8 @@ public:
         auto host = HostOf(name);
         struct stat st {};
         if (!host || lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-        if (!S_ISLNK(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || IsHostFileOpen(*host))) return false;
+        if (!S_ISLNK(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || IsHostFileOpen(*host)))
+            return false;
         return unlink(host->c_str()) == 0;
     }
 
@@ -142,7 +144,8 @@ public:
     int32_t FileGetAttr(const std::string& name) override {
         auto host = HostOf(name);
         struct stat st {};
-        if (!host || stat(host->c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return -1;
+        if (!host || stat(host->c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            return -1;
         return static_cast<int32_t>(AttributesOf(st, BaseName(*host)));
     }
 
@@ -201,7 +204,8 @@ public:
         auto host = HostOf(name);
         if (!host) {
             std::string reason = "The system cannot find the path specified";
-            if (mode == fmCreate) throw EFCreateError(Format("Cannot create file \"%s\". %s", {name, reason}));
+            if (mode == fmCreate)
+                throw EFCreateError(Format("Cannot create file \"%s\". %s", {name, reason}));
             throw EFOpenError(Format("Cannot open file \"%s\". %s", {name, reason}));
         }
         return OpenHostFile(name, *host, mode);
@@ -212,9 +216,11 @@ public:
         if (host) {
             for (int attempt = 0; attempt < 100; ++attempt) {
                 uint32_t bits = 0;
-                if (getrandom(&bits, sizeof bits, 0) != sizeof bits) bits ^= static_cast<uint32_t>(attempt * 2654435761u);
+                if (getrandom(&bits, sizeof bits, 0) != sizeof bits)
+                    bits ^= static_cast<uint32_t>(attempt * 2654435761u);
                 std::string unique = Format("%.8x", {bits});
-                std::string name = IncludeTrailingPathDelimiter(ExpandFileName(folder)) + prefix + unique + ".tmp";
+                std::string name =
+                    IncludeTrailingPathDelimiter(ExpandFileName(folder)) + prefix + unique + ".tmp";
                 std::string hostName = JoinHost(*host, prefix + unique + ".tmp");
                 int fd = open(hostName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
                 if (fd >= 0) {
@@ -306,7 +312,8 @@ public:
         std::string canonical = CanonicalParent(absolute);
         auto drive = DriveHolding(canonical);
         if (!drive) return std::nullopt;
-        std::string rest = drive->HostRoot == "/" ? canonical : canonical.substr(drive->HostRoot.size());
+        std::string rest =
+            drive->HostRoot == "/" ? canonical : canonical.substr(drive->HostRoot.size());
         std::string name = std::string{drive->Letter, ':'} + WindowsFormOfHostPath(rest);
         if (name.size() == 2) name += '\\';
         return ExpandFileNameIn(name, name);
@@ -392,6 +399,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TFileSystem> MakeHostFileSystem() { return std::make_unique<THostFileSystem>(); }
+std::unique_ptr<TFileSystem> MakeHostFileSystem() {
+    return std::make_unique<THostFileSystem>();
+}
 
 }  // namespace platform

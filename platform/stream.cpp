@@ -84,7 +84,9 @@ void TMemoryStream::LoadFromStream(TStream& source) {
     FPosition = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& dest) { dest.WriteBuffer(FData.data(), Size()); }
+void TMemoryStream::SaveToStream(TStream& dest) {
+    dest.WriteBuffer(FData.data(), Size());
+}
 
 std::unique_ptr<TFileStream> OpenFileStream(const std::string& fileName, uint16_t mode) {
     return FileSystem().OpenFile(fileName, mode);

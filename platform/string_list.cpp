@@ -26,7 +26,9 @@ void TStringList::Delete(int index) {
     FStrings.erase(FStrings.begin() + index);
 }
 
-void TStringList::Clear() { FStrings.clear(); }
+void TStringList::Clear() {
+    FStrings.clear();
+}
 
 int TStringList::IndexOf(const std::string& s) {
     for (int i = 0; i < Count(); ++i) {
@@ -49,7 +51,8 @@ void TStringList::Assign(const TPersistent& source) {
 }
 
 void TStringList::CheckIndex(int index) const {
-    if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+    if (index < 0 || index >= Count())
+        throw EListError(Format("List index out of bounds (%d)", {index}));
 }
 
 }  // namespace platform

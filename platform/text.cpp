@@ -3,7 +3,6 @@
 #include <locale.h>
 #include <wctype.h>
 
-
 namespace platform {
 
 namespace {
@@ -16,18 +15,24 @@ locale_t CaseLocale() {
     return locale;
 }
 
-bool IsTrailByte(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool IsTrailByte(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Decodes the character of `length` bytes at text[index]; length comes from CharLength.
 char32_t Decode(std::string_view text, size_t index, size_t length) {
     auto byte = [&](size_t i) { return static_cast<uint8_t>(text[index + i]); };
     switch (length) {
-        case 2: return char32_t(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
-        case 3: return char32_t(byte(0) & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+        case 2:
+            return char32_t(byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+        case 3:
+            return char32_t(byte(0) & 0x0F) << 12 | char32_t(byte(1) & 0x3F) << 6 |
+                   (byte(2) & 0x3F);
         case 4:
             return char32_t(byte(0) & 0x07) << 18 | char32_t(byte(1) & 0x3F) << 12 |
                    char32_t(byte(2) & 0x3F) << 6 | (byte(3) & 0x3F);
-        default: return byte(0);
+        default:
+            return byte(0);
     }
 }
 
@@ -76,13 +81,17 @@ std::string AnsiLowerCase(std::string_view text) {
     return MapCase(text, [](wint_t c) { return towlower_l(c, CaseLocale()); });
 }
 
-bool SameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+    return AnsiCompareText(a, b) == 0;
+}
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
     return AnsiUpperCase(a).compare(AnsiUpperCase(b));
 }
 
-bool IsLeadByte(uint8_t byte) { return byte >= 0xC2 && byte <= 0xF4; }
+bool IsLeadByte(uint8_t byte) {
+    return byte >= 0xC2 && byte <= 0xF4;
+}
 
 size_t CharLength(std::string_view text, size_t index) {
     if (index >= text.size()) return 0;

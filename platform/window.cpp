@@ -6,16 +6,22 @@ namespace platform {
 
 TColor ClassicColor(TSystemColor color) {
     switch (color) {
-        case TSystemColor::clBtnFace: return {240, 240, 240};
-        case TSystemColor::clBtnHighlight: return {255, 255, 255};
-        case TSystemColor::clActiveCaption: return {0, 84, 227};
+        case TSystemColor::clBtnFace:
+            return {240, 240, 240};
+        case TSystemColor::clBtnHighlight:
+            return {255, 255, 255};
+        case TSystemColor::clActiveCaption:
+            return {0, 84, 227};
         case TSystemColor::clWindowText:
-        case TSystemColor::clBlack: return {0, 0, 0};
+        case TSystemColor::clBlack:
+            return {0, 0, 0};
     }
     return {};
 }
 
-TPixelBuffer::TPixelBuffer(int width, int height, TColor fill) { Resize(width, height, fill); }
+TPixelBuffer::TPixelBuffer(int width, int height, TColor fill) {
+    Resize(width, height, fill);
+}
 
 void TPixelBuffer::Resize(int width, int height, TColor fill) {
     FWidth = std::max(width, 0);
@@ -35,7 +41,8 @@ void TPixelBuffer::FillRect(const TRect& rect, TColor color) {
     int top = std::max(rect.Top, 0), bottom = std::min(rect.Bottom, FHeight);
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
-            size_t at = (static_cast<size_t>(y) * static_cast<size_t>(FWidth) + static_cast<size_t>(x)) * 3;
+            size_t at =
+                (static_cast<size_t>(y) * static_cast<size_t>(FWidth) + static_cast<size_t>(x)) * 3;
             FBytes[at] = color.R;
             FBytes[at + 1] = color.G;
             FBytes[at + 2] = color.B;

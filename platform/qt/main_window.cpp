@@ -116,7 +116,8 @@ public:
         FLabel.setPalette(labelColours);
 
         FPanel.setGeometry(ToQRect(layout.Panel));
-        FGradient.setGeometry(ToQRect(layout.Gradient).translated(-layout.Panel.Left, -layout.Panel.Top));
+        FGradient.setGeometry(
+            ToQRect(layout.Gradient).translated(-layout.Panel.Left, -layout.Panel.Top));
         FGradient.hide();
     }
 
@@ -135,7 +136,8 @@ private:
 
 class TQtMainWindow : public TMainWindow, private TWindowOwner {
 public:
-    TQtMainWindow(TQtGui& gui, const TMainWindowLayout& layout) : FGui(gui), FWidget(layout, *this) {
+    TQtMainWindow(TQtGui& gui, const TMainWindowLayout& layout)
+        : FGui(gui), FWidget(layout, *this) {
         FGui.SetMainWidget(&FWidget);
     }
 

@@ -31,7 +31,9 @@ public:
         return written;
     }
 
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FInner->Seek(offset, origin); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        return FInner->Seek(offset, origin);
+    }
     void SetSize(int64_t size) override { FInner->SetSize(size); }
     int64_t Size() override { return FInner->Size(); }
     const std::string& FileName() const override { return FInner->FileName(); }
@@ -84,7 +86,8 @@ bool TFaultFileSystem::RenameFile(const std::string& oldName, const std::string&
 
 std::unique_ptr<TFileStream> TFaultFileSystem::OpenFile(const std::string& name, uint16_t mode) {
     if (MatchesAny(name, FOpenFailures)) {
-        if (mode == fmCreate) throw EFCreateError(Format("Cannot create file \"%s\". Access is denied", {name}));
+        if (mode == fmCreate)
+            throw EFCreateError(Format("Cannot create file \"%s\". Access is denied", {name}));
         throw EFOpenError(Format("Cannot open file \"%s\". Access is denied", {name}));
     }
     return std::make_unique<TFaultStream>(*this, FInner.OpenFile(name, mode));
@@ -106,7 +109,8 @@ TFolderListing TFaultFileSystem::ListFolder(const std::string& pattern, uint32_t
 
 bool TFaultFileSystem::Matches(const std::string& name, const std::string& pattern) {
     if (pattern.find('\\') != std::string::npos) {
-        return SameText(ExpandFileNameIn(name, FInner.CurrentDir()), ExpandFileNameIn(pattern, FInner.CurrentDir()));
+        return SameText(ExpandFileNameIn(name, FInner.CurrentDir()),
+                        ExpandFileNameIn(pattern, FInner.CurrentDir()));
     }
     return MatchesSearchPattern(ExtractFileName(name), pattern);
 }
@@ -120,7 +124,8 @@ int64_t TFaultFileSystem::WritableBytes(const std::string& name, int64_t written
     int64_t allowed = count;
     if (FWriteCapacity) allowed = std::min(allowed, std::max<int64_t>(0, *FWriteCapacity));
     for (const auto& [pattern, limit] : FWriteLimits) {
-        if (Matches(name, pattern)) allowed = std::min(allowed, std::max<int64_t>(0, limit - written));
+        if (Matches(name, pattern))
+            allowed = std::min(allowed, std::max<int64_t>(0, limit - written));
     }
     return allowed;
 }

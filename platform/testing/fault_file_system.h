@@ -62,7 +62,9 @@ public:
     bool CreateDir(const std::string& name) override { return FInner.CreateDir(name); }
     bool RemoveDir(const std::string& name) override { return FInner.RemoveDir(name); }
     int32_t FileGetAttr(const std::string& name) override { return FInner.FileGetAttr(name); }
-    bool FileSetAttr(const std::string& name, uint32_t attr) override { return FInner.FileSetAttr(name, attr); }
+    bool FileSetAttr(const std::string& name, uint32_t attr) override {
+        return FInner.FileSetAttr(name, attr);
+    }
     int32_t FileAge(const std::string& name) override { return FInner.FileAge(name); }
     TFolderListing ListFolder(const std::string& pattern, uint32_t attr) override;
     std::optional<TFileIdentity> FileIdentity(const std::string& name) override {
@@ -74,14 +76,18 @@ public:
     }
     std::string TempFolder() override { return FInner.TempFolder(); }
     int64_t DiskFree(const std::string& path) override;
-    bool IsRemovableDrive(const std::string& drive) override { return FInner.IsRemovableDrive(drive); }
+    bool IsRemovableDrive(const std::string& drive) override {
+        return FInner.IsRemovableDrive(drive);
+    }
     std::string VolumeLabel(const std::string& drive) override { return FInner.VolumeLabel(drive); }
     bool SetVolumeLabel(const std::string& drive, const std::string& label) override {
         return FInner.SetVolumeLabel(drive, label);
     }
     std::string CurrentDir() override { return FInner.CurrentDir(); }
     bool SyncFolder(const std::string& name) override { return FInner.SyncFolder(name); }
-    std::optional<std::string> HostPath(const std::string& name) override { return FInner.HostPath(name); }
+    std::optional<std::string> HostPath(const std::string& name) override {
+        return FInner.HostPath(name);
+    }
     std::optional<std::string> WindowsPath(const std::string& hostPath) override {
         return FInner.WindowsPath(hostPath);
     }

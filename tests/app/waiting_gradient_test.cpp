@@ -25,7 +25,6 @@ using platform::TColor;
 constexpr TColor kBlack{0, 0, 0};
 constexpr TColor kBack{7, 7, 7};
 
-
 // The colour of every column of the bitmap, checking that each column is one colour.
 std::vector<TColor> Columns(const platform::TPixelBuffer& bitmap) {
     std::vector<TColor> columns;

@@ -94,7 +94,8 @@ TEST_F(FileSystemTest, ANewFileUnderAnExistingNameKeepsOneFile) {
     stream->WriteBuffer("new", 3);
     stream.reset();
     std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(FDrive + "/Data")) entries.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(FDrive + "/Data"))
+        entries.push_back(entry.path().filename());
     EXPECT_EQ(entries, std::vector<std::string>{"TlyData.zip"});
     EXPECT_EQ(ReadFile(FDrive + "/Data/TlyData.zip"), "new");
     // A name that does not exist yet takes the case given.
@@ -154,8 +155,10 @@ TEST_F(FileSystemTest, SearchHonoursTheAttributeMaskAndSorts) {
 
     using V = std::vector<std::string>;
     EXPECT_EQ(Names("C:\\Data\\*.dat", faArchive), (V{"A.dat", "b.dat", "c.DAT"}));
-    EXPECT_EQ(Names("C:\\Data\\*.dat", faArchive | faHidden), (V{".hidden.dat", "A.dat", "b.dat", "c.DAT"}));
-    EXPECT_EQ(Names("C:\\Data\\*.dat", faArchive | faDirectory), (V{"A.dat", "b.dat", "c.DAT", "Sub.dat"}));
+    EXPECT_EQ(Names("C:\\Data\\*.dat", faArchive | faHidden),
+              (V{".hidden.dat", "A.dat", "b.dat", "c.DAT"}));
+    EXPECT_EQ(Names("C:\\Data\\*.dat", faArchive | faDirectory),
+              (V{"A.dat", "b.dat", "c.DAT", "Sub.dat"}));
     EXPECT_EQ(Names("C:\\Data\\?.dat", faAnyFile), (V{"A.dat", "b.dat", "c.DAT"}));
     EXPECT_EQ(Names("C:\\Data\\*.*", faAnyFile).size(), 6u);
     EXPECT_TRUE(Names("C:\\Missing\\*", faAnyFile).empty());
@@ -268,10 +271,10 @@ TEST_F(FileSystemTest, LastWriteTimeAsDosDateTime) {
     local.tm_sec = 31;
     local.tm_isdst = -1;
     std::time_t when = std::mktime(&local);
-    fs::last_write_time(FDrive + "/t.dat",
-                        fs::file_time_type::clock::now() +
-                            std::chrono::seconds(when - std::time(nullptr)));
-    uint32_t expected = (uint32_t(2024 - 1980) << 9 | 2 << 5 | 29) << 16 | (13 << 11 | 45 << 5 | 31 / 2);
+    fs::last_write_time(FDrive + "/t.dat", fs::file_time_type::clock::now() +
+                                               std::chrono::seconds(when - std::time(nullptr)));
+    uint32_t expected =
+        (uint32_t(2024 - 1980) << 9 | 2 << 5 | 29) << 16 | (13 << 11 | 45 << 5 | 31 / 2);
     EXPECT_EQ(static_cast<uint32_t>(FileAge("C:\\t.dat")), expected);
 
     // Times that a DOS date-time cannot hold take the nearest end of its range.
@@ -336,9 +339,11 @@ TEST_F(FileSystemTest, TemporaryFolderFollowsTheUsersEnvironment) {
         std::string UserReg;
         std::string Expected;
     } cases[] = {
-        {"TEMP of the user's environment, expanded", userReg, "C:\\users\\bob\\AppData\\Local\\Temp\\"},
+        {"TEMP of the user's environment, expanded", userReg,
+         "C:\\users\\bob\\AppData\\Local\\Temp\\"},
         {"no TEMP: the profile's Temp", "", "C:\\users\\alice\\Temp\\"},
-        {"TEMP on an unmapped drive", "[Environment] 1\n\"TEMP\"=\"Q:\\\\tmp\"\n", "C:\\users\\alice\\Temp\\"},
+        {"TEMP on an unmapped drive", "[Environment] 1\n\"TEMP\"=\"Q:\\\\tmp\"\n",
+         "C:\\users\\alice\\Temp\\"},
         {"TEMP with an unknown variable", "[Environment] 1\n\"TEMP\"=str(2):\"%NOPE%\\\\t\"\n",
          "C:\\users\\alice\\Temp\\"},
     };
@@ -369,7 +374,8 @@ TEST_F(FileSystemTest, DrivesFreeSpaceLabelsAndRemovables) {
 
     FPrefix.MapNewDrive('D');
     FPrefix.WriteSystemReg(
-        "WINE REGISTRY Version 2\n\n[Software\\\\Wine\\\\Drives] 1700000000\n\"d:\"=\"cdrom\"\n\"c:\"=\"hd\"\n");
+        "WINE REGISTRY Version 2\n\n[Software\\\\Wine\\\\Drives] "
+        "1700000000\n\"d:\"=\"cdrom\"\n\"c:\"=\"hd\"\n");
     EXPECT_TRUE(FileSystem().IsRemovableDrive("a:"));
     EXPECT_TRUE(FileSystem().IsRemovableDrive("B:\\x.zip"));
     EXPECT_TRUE(FileSystem().IsRemovableDrive("D:"));

@@ -44,7 +44,8 @@ TEST_F(ShareModeTest, ASecondOpenThatConflictsFails) {
         {read | fmShareDenyWrite, read | fmShareDenyNone, true},
         {read | fmShareDenyWrite, write | fmShareDenyNone, false},
         {readWrite | fmShareDenyWrite, read | fmShareDenyNone, true},
-        {readWrite | fmShareDenyWrite, read | fmShareDenyWrite, false},  // would deny the first's write
+        {readWrite | fmShareDenyWrite, read | fmShareDenyWrite,
+         false},  // would deny the first's write
         {read | fmShareDenyRead, read | fmShareDenyNone, false},
         {read | fmShareExclusive, read | fmShareDenyNone, false},
         {read | fmShareCompat, read | fmShareDenyNone, false},

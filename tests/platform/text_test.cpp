@@ -40,9 +40,9 @@ TEST(TextCharLength, CountsWholeCharactersOnly) {
         {"é", 0, 2},
         {"€", 0, 3},
         {"😀", 0, 4},
-        {"é", 1, 1},                      // a trail byte on its own
-        {std::string("\xE2\x82"), 0, 1},  // cut off before its last byte
-        {std::string("\xC0\x80"), 0, 1},  // overlong form of NUL
+        {"é", 1, 1},                          // a trail byte on its own
+        {std::string("\xE2\x82"), 0, 1},      // cut off before its last byte
+        {std::string("\xC0\x80"), 0, 1},      // overlong form of NUL
         {std::string("\xED\xA0\x80"), 0, 1},  // a surrogate
         {"ab", 2, 0},
     };

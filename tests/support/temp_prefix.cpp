@@ -23,7 +23,8 @@ TempDir::~TempDir() {
     // Tests may leave read-only files and folders behind; make everything removable first.
     for (auto it = fs::recursive_directory_iterator(FPath, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        if (!it->is_symlink())
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
     fs::remove_all(FPath, ignored);
 }
@@ -46,24 +47,30 @@ TempWinePrefix::~TempWinePrefix() {
 }
 
 void TempWinePrefix::MapDrive(char letter, const std::string& hostFolder) {
-    fs::path link = fs::path(Path()) / "dosdevices" /
-                    std::string{static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':'};
+    fs::path link =
+        fs::path(Path()) / "dosdevices" /
+        std::string{static_cast<char>(std::tolower(static_cast<unsigned char>(letter))), ':'};
     std::error_code ignored;
     fs::remove(link, ignored);
     fs::create_directory_symlink(hostFolder, link);
 }
 
 std::string TempWinePrefix::MapNewDrive(char letter) {
-    std::string folder = Path() + "/drive_" +
-                         std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
+    std::string folder =
+        Path() + "/drive_" +
+        std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
     fs::create_directories(folder);
     MapDrive(letter, folder);
     return folder;
 }
 
-void TempWinePrefix::WriteSystemReg(const std::string& text) { WriteFile(Path() + "/system.reg", text); }
+void TempWinePrefix::WriteSystemReg(const std::string& text) {
+    WriteFile(Path() + "/system.reg", text);
+}
 
-void TempWinePrefix::WriteUserReg(const std::string& text) { WriteFile(Path() + "/user.reg", text); }
+void TempWinePrefix::WriteUserReg(const std::string& text) {
+    WriteFile(Path() + "/user.reg", text);
+}
 
 void WriteFile(const std::string& path, const std::string& content) {
     fs::create_directories(fs::path(path).parent_path());

@@ -276,8 +276,8 @@ public:
     // `masks` selects below BaseDir and no mask of `exclusions` excludes (the add pipeline's
     // search; items are stored later by the update pass). Serialised across all archivers of
     // the process.
-    void CollectFiles(const platform::TStringList& masks, int32_t searchAttr, bool recurse, bool move,
-                      const platform::TStringList& exclusions);
+    void CollectFiles(const platform::TStringList& masks, int32_t searchAttr, bool recurse,
+                      bool move, const platform::TStringList& exclusions);
 
     // --- Triggers, raised by the engine's parts. Volume numbers are 0-based here; handlers
     // get them 1-based. Exceptions of a handler pass through unchanged. ---

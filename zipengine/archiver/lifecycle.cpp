@@ -38,7 +38,8 @@ void TZFBaseArchiver::OpenArchive() {
 }
 
 void TZFBaseArchiver::OpenArchive(uint16_t mode) {
-    if (!InMemory() && platform::ExtractFileName(FileName()).empty()) throw EZFException(neBlankFileNameOpen, this);
+    if (!InMemory() && platform::ExtractFileName(FileName()).empty())
+        throw EZFException(neBlankFileNameOpen, this);
     bool reachable = mode == platform::fmCreate || platform::FileExists(FileName()) ||
                      SpanningMode() == smSpanning || IsRemovablePath(FileName());
     if (!reachable) throw EZFException::CreateFmt(neArchiveFileNotFound, this, {FileName()});
@@ -115,7 +116,8 @@ void TZFBaseArchiver::CheckOpen() const {
 }
 
 void TZFBaseArchiver::BeginUpdate() {
-    if (SpanningMode() != smNone && FUpdateCommitted) throw EZFException(neMultipleTransactions, nullptr);
+    if (SpanningMode() != smNone && FUpdateCommitted)
+        throw EZFException(neMultipleTransactions, nullptr);
     if (FUpdateCount == 0) {
         SetActive(true);
         // Writing new entries into the volumes of an existing multi-volume archive would
@@ -123,7 +125,8 @@ void TZFBaseArchiver::BeginUpdate() {
         if (SpanningMode() != smNone && FOpenMode != platform::fmCreate) {
             throw EZFException(neMultiVolumeModification, this);
         }
-        if ((FOpenMode & 0x3) == platform::fmOpenRead && !FExternalStream) throw EZFException(neReadOnlyArchive, this);
+        if ((FOpenMode & 0x3) == platform::fmOpenRead && !FExternalStream)
+            throw EZFException(neReadOnlyArchive, this);
         TZFDirArray& working = FDirManager->Directory();
         for (int i = 0; i < working.Count(); ++i) working.ItemRef(i).Pending = 0;
         FDirManager->BackupDirectory().Assign(working);
@@ -139,7 +142,8 @@ void TZFBaseArchiver::EndUpdate() {
     }
     FUpdateCommitted = true;
     ProcessUpdate();
-    if (SpanningMode() != smNone && FOpenMode == platform::fmCreate) FOpenMode = kOpenExistingForWriting;
+    if (SpanningMode() != smNone && FOpenMode == platform::fmCreate)
+        FOpenMode = kOpenExistingForWriting;
 }
 
 void TZFBaseArchiver::CancelUpdate() {

@@ -5,19 +5,23 @@
 namespace zipengine {
 
 std::string MakeTempFileName(const std::string& tempDir) {
-    return platform::FileSystem().CreateTempFile(tempDir.empty() ? platform::GetTempFolder() : tempDir, "FC");
+    return platform::FileSystem().CreateTempFile(
+        tempDir.empty() ? platform::GetTempFolder() : tempDir, "FC");
 }
 
 TZFTempFile::TZFTempFile(const std::string& tempDir) : FFileName(MakeTempFileName(tempDir)) {
     try {
-        FStream = platform::OpenFileStream(FFileName, platform::fmOpenReadWrite | platform::fmShareExclusive);
+        FStream = platform::OpenFileStream(FFileName,
+                                           platform::fmOpenReadWrite | platform::fmShareExclusive);
     } catch (...) {
         platform::DeleteFile(FFileName);
         throw;
     }
 }
 
-TZFTempFile::~TZFTempFile() { Delete(); }
+TZFTempFile::~TZFTempFile() {
+    Delete();
+}
 
 bool TZFTempFile::Delete() {
     if (FDeleted) return true;

@@ -61,8 +61,10 @@ void TZFBaseArchiver::ProcessUpdate() {
         if (firstPending < 0) firstPending = i;
     }
     int firstChanged = FirstChangedIndex();
-    auto operation = firstPending >= 0 ? static_cast<TZFProcessOperation>(working.ItemRef(firstPending).EntryAction)
-                                       : poDelete;
+    auto operation =
+        firstPending >= 0
+            ? static_cast<TZFProcessOperation>(working.ItemRef(firstPending).EntryAction)
+            : poDelete;
     // Until the archive is cut nothing has been written: a cancel or a failure up to there
     // leaves the archive as it is and drops the items of the pass, which are half made.
     try {
@@ -145,7 +147,8 @@ void TZFBaseArchiver::ProcessUpdate() {
             }
         }
         if (FPass.VolumeBuffer != nullptr && !stopped()) {
-            WriteToVolumes(FPass.VolumeBuffer->Memory(), FPass.VolumeBuffer->Size(), CurrentVolume(), -1, nullptr);
+            WriteToVolumes(FPass.VolumeBuffer->Memory(), FPass.VolumeBuffer->Size(),
+                           CurrentVolume(), -1, nullptr);
         }
         FPass.VolumeBuffer.reset();
         if (!stopped()) FDirManager->WriteDirectory();
@@ -175,10 +178,11 @@ void TZFBaseArchiver::DeleteMovedSources() {
     TZFDirArray& working = FDirManager->Directory();
     auto deleteWithRetry = [&](const TDirItem& item, auto remove, int nativeError) {
         while (!remove(item.SourceFileName)) {
-            EZFException failure = EZFException::CreateFmt(nativeError, this, {item.SourceFileName});
+            EZFException failure =
+                EZFException::CreateFmt(nativeError, this, {item.SourceFileName});
             TZFAction action = fxaIgnore;
-            DoProcessFileFailure(item.SourceFileName, poMove, failure.NativeError(), failure.ErrorCode(),
-                                 failure.Message(), action);
+            DoProcessFileFailure(item.SourceFileName, poMove, failure.NativeError(),
+                                 failure.ErrorCode(), failure.Message(), action);
             if (action == fxaAbort) return false;
             if (action != fxaRetry) break;
         }
@@ -189,11 +193,14 @@ void TZFBaseArchiver::DeleteMovedSources() {
         platform::FileSetAttr(name, 0);
         return platform::DeleteFile(name);
     };
-    auto removeFolder = [](const std::string& name) { return RemoveFolderTree(IncludeSeparator(name)); };
+    auto removeFolder = [](const std::string& name) {
+        return RemoveFolderTree(IncludeSeparator(name));
+    };
     for (bool folders : {false, true}) {
         for (int i = 0; i < working.Count(); ++i) {
             const TDirItem& item = working.ItemRef(i);
-            if (item.Pending == 0 || item.EntryAction != poMove || item.IsDirectory() != folders) continue;
+            if (item.Pending == 0 || item.EntryAction != poMove || item.IsDirectory() != folders)
+                continue;
             bool goOn = folders ? deleteWithRetry(item, removeFolder, neCannotDeleteFolder)
                                 : deleteWithRetry(item, deleteFile, neCannotDeleteFile);
             if (!goOn) return;
@@ -246,18 +253,22 @@ void TZFBaseArchiver::CopyItemData(int index) {
     TLocalFileHeader local;
     if (start >= 0) tail.SetPosition(start);
     if (start < 0 || tail.Read(headerBytes, kLocalFileHeaderSize) != kLocalFileHeaderSize ||
-        !DecodeLocalFileHeader(headerBytes, local) || local.Signature != kLocalFileHeaderSignature) {
+        !DecodeLocalFileHeader(headerBytes, local) ||
+        local.Signature != kLocalFileHeaderSignature) {
         throw EZFException(neDirectoryExceedsArchive, this);
     }
-    int64_t dataStart = start + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength + local.ExtraLength;
+    int64_t dataStart =
+        start + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength + local.ExtraLength;
     int64_t dataEnd = dataStart + old.CompressedSize();
     if (old.Header.Flags & kFlagDataDescriptor) {
-        dataEnd += DataDescriptorLength(tail, dataEnd, old.Header.CompressedSize == kMarked32 ||
-                                                           old.Header.UncompressedSize == kMarked32);
+        dataEnd += DataDescriptorLength(
+            tail, dataEnd,
+            old.Header.CompressedSize == kMarked32 || old.Header.UncompressedSize == kMarked32);
     }
     if (dataEnd > tail.Size()) throw EZFException(neDirectoryExceedsArchive, this);
 
-    int64_t offset = (FPass.VolumeBuffer != nullptr ? FPass.VolumeBuffer->Size() : 0) + ArchiveStream()->Position();
+    int64_t offset = (FPass.VolumeBuffer != nullptr ? FPass.VolumeBuffer->Size() : 0) +
+                     ArchiveStream()->Position();
     item.Header.DiskNumberStart = Field16(std::max(CurrentVolume().Number, 0));
     item.SetLocalHeaderOffset(offset, Zip64Mode() == zmAlways);
 

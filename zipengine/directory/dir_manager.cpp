@@ -15,7 +15,9 @@ TZFDirManager::TZFDirManager(TZFBaseArchiver& archiver, bool created)
 
 TZFDirManager::~TZFDirManager() = default;
 
-bool TZFDirManager::CustomStream() const { return FArchiver.ExternalStream(); }
+bool TZFDirManager::CustomStream() const {
+    return FArchiver.ExternalStream();
+}
 
 void TZFDirManager::Reset() {
     FDirectory.SetCount(0);

@@ -57,7 +57,8 @@ public:
 private:
     void Load(int64_t at) {
         FStart = at;
-        FBuffer.resize(static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(FChunk), FSize - at)));
+        FBuffer.resize(
+            static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(FChunk), FSize - at)));
         FStream.SetPosition(at);
         FStream.ReadBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
     }
@@ -180,8 +181,10 @@ void TZFDirManager::ReadDirectory() {
     if (FZip64) {
         position -= static_cast<int64_t>(kZip64LocatorSize);
         uint64_t recordAt = FZip64Locator.Zip64Offset;
-        bool inside = position > static_cast<int64_t>(kZip64EndOfCentralDirSize) &&
-                      recordAt <= static_cast<uint64_t>(stream->Size() - static_cast<int64_t>(kZip64EndOfCentralDirSize));
+        bool inside =
+            position > static_cast<int64_t>(kZip64EndOfCentralDirSize) &&
+            recordAt <= static_cast<uint64_t>(stream->Size() -
+                                              static_cast<int64_t>(kZip64EndOfCentralDirSize));
         uint8_t bytes[kZip64EndOfCentralDirSize];
         if (inside) {
             stream->SetPosition(static_cast<int64_t>(recordAt));
@@ -195,8 +198,8 @@ void TZFDirManager::ReadDirectory() {
     }
 
     int64_t startVolume = FEndRecord.DirectoryDisk != kMarked16 ? FEndRecord.DirectoryDisk
-                          : FZip64                              ? int64_t{FZip64EndRecord.DirectoryDisk}
-                                                                : 0;
+                          : FZip64 ? int64_t{FZip64EndRecord.DirectoryDisk}
+                                   : 0;
     int64_t lastVolume = ThisDiskNumber();
     const bool multiVolume = FArchiver.SpanningMode() != smNone && !CustomStream();
     if (startVolume > lastVolume || lastVolume > std::numeric_limits<int32_t>::max()) {
@@ -242,7 +245,8 @@ void TZFDirManager::ReadDirectory() {
         for (int i = 0; i < FDirectory.Count(); ++i) {
             total += static_cast<int64_t>(FDirectory.ItemRef(i).Header.CompressedSize);
         }
-        if (total > FArchiver.ArchiveStream()->Size()) throw EZFException(neDirectoryExceedsArchive, &FArchiver);
+        if (total > FArchiver.ArchiveStream()->Size())
+            throw EZFException(neDirectoryExceedsArchive, &FArchiver);
     }
     if (lastVolume == 0) DetermineStubSize();
     CorrectOffsets();
@@ -397,11 +401,14 @@ void TZFDirManager::RecoverDirectory() {
         header.NameLength = local.NameLength;
         header.ExtraLength = local.ExtraLength;
         header.ExternalAttributes =
-            (local.UncompressedSize != 0 || (local.Flags & kFlagDataDescriptor) != 0) ? kFileAttrArchive : kFileAttrDirectory;
+            (local.UncompressedSize != 0 || (local.Flags & kFlagDataDescriptor) != 0)
+                ? kFileAttrArchive
+                : kFileAttrDirectory;
         item.SetLocalHeaderOffset(hit);
 
         std::string name;
-        if (local.NameLength != 0 && hit + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength <= size) {
+        if (local.NameLength != 0 &&
+            hit + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength <= size) {
             name.assign(local.NameLength, '\0');
             stream.ReadBuffer(name.data(), local.NameLength);
             name = DecodeStoredName(name, local.Flags, oemNames);
@@ -437,11 +444,14 @@ void TZFDirManager::DetermineStubSize() {
     // directory may list entries in another order than their data).
     int first = 0;
     for (int i = 1; i < FDirectory.Count(); ++i) {
-        if (FDirectory.ItemRef(i).LocalHeaderOffset() < FDirectory.ItemRef(first).LocalHeaderOffset()) first = i;
+        if (FDirectory.ItemRef(i).LocalHeaderOffset() <
+            FDirectory.ItemRef(first).LocalHeaderOffset())
+            first = i;
     }
     const TCentralHeader& expected = FDirectory.ItemRef(first).Header;
     TForwardScanner scanner(stream, 10000);
-    for (int64_t start = std::max<int64_t>(FDirectory.ItemRef(first).LocalHeaderOffset(), 0); start < size;) {
+    for (int64_t start = std::max<int64_t>(FDirectory.ItemRef(first).LocalHeaderOffset(), 0);
+         start < size;) {
         int64_t hit = scanner.Find(kLocalHeaderBytes, start);
         if (hit < 0 || hit + static_cast<int64_t>(kLocalFileHeaderSize) > size) return;
         uint8_t bytes[kLocalFileHeaderSize];
@@ -449,10 +459,13 @@ void TZFDirManager::DetermineStubSize() {
         stream.ReadBuffer(bytes, kLocalFileHeaderSize);
         TLocalFileHeader local;
         DecodeLocalFileHeader(bytes, local);
-        bool nameThere = hit + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength <= size;
-        bool same = local.VersionNeeded == expected.VersionNeeded && local.Method == expected.Method &&
-                    local.Time == expected.Time && local.Date == expected.Date && local.Crc32 == expected.Crc32 &&
-                    local.CompressedSize == expected.CompressedSize && local.UncompressedSize == expected.UncompressedSize;
+        bool nameThere =
+            hit + static_cast<int64_t>(kLocalFileHeaderSize) + local.NameLength <= size;
+        bool same = local.VersionNeeded == expected.VersionNeeded &&
+                    local.Method == expected.Method && local.Time == expected.Time &&
+                    local.Date == expected.Date && local.Crc32 == expected.Crc32 &&
+                    local.CompressedSize == expected.CompressedSize &&
+                    local.UncompressedSize == expected.UncompressedSize;
         if (nameThere && local.Signature == kLocalFileHeaderSignature && (hit == 0 || same)) {
             FStubSize = hit;
             return;
@@ -466,11 +479,13 @@ void TZFDirManager::CorrectOffsets() {
     for (int i = 0; i < FDirectory.Count() && firstWithData < 0; ++i) {
         if (FDirectory.ItemRef(i).CompressedSize() != 0) firstWithData = i;
     }
-    if (firstWithData < 0 || FDirectory.ItemRef(firstWithData).LocalHeaderOffset() >= FStubSize) return;
+    if (firstWithData < 0 || FDirectory.ItemRef(firstWithData).LocalHeaderOffset() >= FStubSize)
+        return;
     // The offsets were written counting from the archive part: move every entry, folders too.
     for (int i = 0; i < FDirectory.Count(); ++i) {
         TDirItem& item = FDirectory.ItemRef(i);
-        item.SetLocalHeaderOffset(item.LocalHeaderOffset() + FStubSize, item.Header.LocalHeaderOffset == kMarked32);
+        item.SetLocalHeaderOffset(item.LocalHeaderOffset() + FStubSize,
+                                  item.Header.LocalHeaderOffset == kMarked32);
     }
 }
 

@@ -2,10 +2,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/text.h"
-
 #include "platform/file_names.h"
 #include "platform/file_system.h"
+#include "platform/text.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/extra_fields.h"
@@ -24,7 +23,8 @@ constexpr int neCannotCreateOutput = 36;  // "Cannot create output file. ... Fil
 std::vector<uint8_t> ExtraArea(const TDirItem& item) {
     TZip64Fields values{static_cast<uint64_t>(item.Zip64UncompressedSize),
                         static_cast<uint64_t>(item.Zip64CompressedSize),
-                        static_cast<uint64_t>(item.Zip64LocalHeaderOffset), item.Zip64DiskNumberStart};
+                        static_cast<uint64_t>(item.Zip64LocalHeaderOffset),
+                        item.Zip64DiskNumberStart};
     std::vector<uint8_t> area = EncodeCentralZip64Field(item.Header, values);
     for (const TExtraBlock& block : item.ExtraFields) {
         if (block.HeaderId != kZip64ExtraId) AppendExtraBlock(area, block);
@@ -35,7 +35,8 @@ std::vector<uint8_t> ExtraArea(const TDirItem& item) {
 }  // namespace
 
 void TZFDirManager::CopyStub() {
-    auto stub = platform::OpenFileStream(FArchiver.SFXStub(), platform::fmOpenRead | platform::fmShareDenyNone);
+    auto stub = platform::OpenFileStream(FArchiver.SFXStub(),
+                                         platform::fmOpenRead | platform::fmShareDenyNone);
     int64_t stubSize = stub->Size();
     if (FArchiver.SpanningMode() != smNone) {
         TZFVolumeNumberInfo first;
@@ -55,7 +56,9 @@ void TZFDirManager::WriteDirectory() {
     TZFVolumeNumberInfo& volume = FArchiver.CurrentVolume();
     platform::TMemoryStream volumeBuffer;
     // Where the next byte lands in the current volume: its file, then what the buffer holds.
-    auto volumePosition = [&] { return FArchiver.ArchiveStream()->Position() + volumeBuffer.Size(); };
+    auto volumePosition = [&] {
+        return FArchiver.ArchiveStream()->Position() + volumeBuffer.Size();
+    };
     auto write = [&](const void* bytes, int64_t count, int64_t minContiguous) {
         FArchiver.WriteToVolumes(bytes, count, volume, minContiguous, &volumeBuffer);
     };
@@ -70,20 +73,22 @@ void TZFDirManager::WriteDirectory() {
     try {
         for (int i = 0; i < FDirectory.Count(); ++i) {
             TDirItem& item = FDirectory.ItemRef(i);
-            const TStoredNameBytes stored = StoredNameBytes(
-                item.StoredName, oemNames, (item.Header.Flags & kFlagUtf8) != 0);
+            const TStoredNameBytes stored =
+                StoredNameBytes(item.StoredName, oemNames, (item.Header.Flags & kFlagUtf8) != 0);
             const std::string& name = stored.Bytes;
-            if (name.size() > kMarked16) throw EZFException::CreateFmt(neFileNameTooLong, &FArchiver, {item.StoredName});
+            if (name.size() > kMarked16)
+                throw EZFException::CreateFmt(neFileNameTooLong, &FArchiver, {item.StoredName});
             std::vector<uint8_t> extra = ExtraArea(item);
             std::string comment = item.Comment.substr(0, kMarked16);
-            item.Header.Flags = stored.Utf8 ? item.Header.Flags | kFlagUtf8
-                                            : item.Header.Flags & ~kFlagUtf8;
+            item.Header.Flags =
+                stored.Utf8 ? item.Header.Flags | kFlagUtf8 : item.Header.Flags & ~kFlagUtf8;
             item.Header.NameLength = static_cast<uint16_t>(name.size());
             item.Header.ExtraLength = static_cast<uint16_t>(extra.size());
             item.Header.CommentLength = static_cast<uint16_t>(comment.size());
 
             auto header = EncodeCentralHeader(item.Header);
-            write(header.data(), kCentralHeaderSize, static_cast<int64_t>(extra.size() + name.size()));
+            write(header.data(), kCentralHeaderSize,
+                  static_cast<int64_t>(extra.size() + name.size()));
             if (i == 0) {
                 // The first header may have moved on to a new volume: the directory starts there.
                 directoryDisk = volume.Number;
@@ -92,7 +97,8 @@ void TZFDirManager::WriteDirectory() {
             write(name.data(), static_cast<int64_t>(name.size()), -1);
             write(extra.data(), static_cast<int64_t>(extra.size()), -1);
             write(comment.data(), static_cast<int64_t>(comment.size()), -1);
-            directorySize += static_cast<int64_t>(kCentralHeaderSize + name.size() + extra.size() + comment.size());
+            directorySize += static_cast<int64_t>(kCentralHeaderSize + name.size() + extra.size() +
+                                                  comment.size());
         }
     } catch (...) {
         // What the buffer holds reaches the volume before the error travels on.
@@ -108,7 +114,8 @@ void TZFDirManager::WriteDirectory() {
     FEndRecord.EntriesThisDisk = FEndRecord.EntriesTotal = Field16(count);
     FEndRecord.DirectorySize = Field32(directorySize);
     FEndRecord.DirectoryOffset = Field32(FDirectoryStart);
-    FEndRecord.CommentLength = static_cast<uint16_t>(std::min<size_t>(FArchiveComment.size(), kMarked16));
+    FEndRecord.CommentLength =
+        static_cast<uint16_t>(std::min<size_t>(FArchiveComment.size(), kMarked16));
 
     // The end records go straight to the volume now open, whatever its limit.
     stream = FArchiver.ArchiveStream();
@@ -118,7 +125,8 @@ void TZFDirManager::WriteDirectory() {
         FZip64EndRecord = TZip64EndOfCentralDir{};
         FZip64EndRecord.ThisDisk = static_cast<uint32_t>(std::max(volume.Number, 0));
         FZip64EndRecord.DirectoryDisk = static_cast<uint32_t>(std::max(directoryDisk, 0));
-        FZip64EndRecord.EntriesThisDisk = FZip64EndRecord.EntriesTotal = static_cast<uint64_t>(count);
+        FZip64EndRecord.EntriesThisDisk = FZip64EndRecord.EntriesTotal =
+            static_cast<uint64_t>(count);
         FZip64EndRecord.DirectorySize = static_cast<uint64_t>(directorySize);
         FZip64EndRecord.DirectoryOffset = static_cast<uint64_t>(FDirectoryStart);
         auto record = EncodeZip64EndOfCentralDir(FZip64EndRecord);
@@ -156,10 +164,11 @@ void TZFDirManager::GiveLastVolumeItsName() {
     if (!platform::RenameFile(current, finalName)) {
         throw EZFException::CreateFmt(neCannotCreateOutput, &FArchiver, {finalName});
     }
-    platform::FileSystem().SyncFolder(platform::ExtractFilePath(platform::ExpandFileName(finalName)));
+    platform::FileSystem().SyncFolder(
+        platform::ExtractFilePath(platform::ExpandFileName(finalName)));
     try {
-        FArchiver.SetArchiveStream(
-            platform::OpenFileStream(finalName, platform::fmOpenReadWrite | platform::fmShareDenyNone));
+        FArchiver.SetArchiveStream(platform::OpenFileStream(
+            finalName, platform::fmOpenReadWrite | platform::fmShareDenyNone));
     } catch (const platform::Exception&) {
         throw EZFException::CreateFmt(neCannotCreateOutput, &FArchiver, {finalName});
     }

@@ -6,9 +6,12 @@
 
 namespace zipengine {
 
-TZFStringHash::TZFStringHash(uint32_t size) : FBuckets(std::max<uint32_t>(size, 1)), FSize(std::max<uint32_t>(size, 1)) {}
+TZFStringHash::TZFStringHash(uint32_t size)
+    : FBuckets(std::max<uint32_t>(size, 1)), FSize(std::max<uint32_t>(size, 1)) {}
 
-TZFStringHash::~TZFStringHash() { Clear(); }
+TZFStringHash::~TZFStringHash() {
+    Clear();
+}
 
 uint32_t TZFStringHash::HashOf(const std::string& key) const {
     uint32_t hash = 0;
@@ -76,7 +79,8 @@ void TZFHashedStringList::Clear() {
 
 int TZFHashedStringList::IndexOf(const std::string& s) {
     if (FValueHash == nullptr) {
-        FValueHash = std::make_unique<TZFStringHash>(static_cast<uint32_t>(std::max(Count(), 1000)));
+        FValueHash =
+            std::make_unique<TZFStringHash>(static_cast<uint32_t>(std::max(Count(), 1000)));
     }
     if (!FValueHashValid) {
         FValueHash->Clear();

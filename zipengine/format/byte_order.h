@@ -22,11 +22,17 @@ inline void PutU64(uint8_t* out, uint64_t value) {
     PutU32(out + 4, static_cast<uint32_t>(value >> 32));
 }
 
-inline uint16_t GetU16(const uint8_t* in) { return static_cast<uint16_t>(in[0] | in[1] << 8); }
+inline uint16_t GetU16(const uint8_t* in) {
+    return static_cast<uint16_t>(in[0] | in[1] << 8);
+}
 
-inline uint32_t GetU32(const uint8_t* in) { return GetU16(in) | static_cast<uint32_t>(GetU16(in + 2)) << 16; }
+inline uint32_t GetU32(const uint8_t* in) {
+    return GetU16(in) | static_cast<uint32_t>(GetU16(in + 2)) << 16;
+}
 
-inline uint64_t GetU64(const uint8_t* in) { return GetU32(in) | static_cast<uint64_t>(GetU32(in + 4)) << 32; }
+inline uint64_t GetU64(const uint8_t* in) {
+    return GetU32(in) | static_cast<uint64_t>(GetU32(in + 4)) << 32;
+}
 
 // Writes fields one after the other into a fixed buffer.
 class TByteWriter {

@@ -23,7 +23,8 @@ struct TSlicingTables {
             Table[0][b] = crc;
         }
         for (uint32_t b = 0; b < 256; ++b) {
-            for (int k = 1; k < 8; ++k) Table[k][b] = (Table[k - 1][b] >> 8) ^ Table[0][Table[k - 1][b] & 0xFF];
+            for (int k = 1; k < 8; ++k)
+                Table[k][b] = (Table[k - 1][b] >> 8) ^ Table[0][Table[k - 1][b] & 0xFF];
         }
     }
 };
@@ -48,8 +49,9 @@ uint32_t UpdateSlicing8(uint32_t crc, const uint8_t* data, size_t length) {
             high = __builtin_bswap32(high);
         }
         low ^= crc;
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-              t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+              t[4][low >> 24] ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^
+              t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
         data += 8;
         length -= 8;
     }
@@ -78,7 +80,8 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Load(const uint8_t* p) {
 }
 
 // x times the two constants (low and high halves), plus the next block.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i constants, __m128i next) {
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i constants,
+                                                             __m128i next) {
     __m128i low = _mm_clmulepi64_si128(x, constants, 0x00);
     __m128i high = _mm_clmulepi64_si128(x, constants, 0x11);
     return _mm_xor_si128(_mm_xor_si128(low, high), next);
@@ -88,7 +91,7 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i 
 // remainder to the tables; the CRC without pre- and post-inversion is linear, so the folded
 // block has the same CRC as the data it stands for.
 __attribute__((target("pclmul,sse4.1"))) uint32_t UpdateFolding(uint32_t crc, const uint8_t* data,
-                                                                 size_t length) {
+                                                                size_t length) {
     static constexpr uint64_t k1 = FoldConstant(4 * 128 + 32), k2 = FoldConstant(4 * 128 - 32);
     static constexpr uint64_t k3 = FoldConstant(128 + 32), k4 = FoldConstant(128 - 32);
     const __m128i fold4 = _mm_set_epi64x(static_cast<long long>(k2), static_cast<long long>(k1));
@@ -120,7 +123,8 @@ __attribute__((target("pclmul,sse4.1"))) uint32_t UpdateFolding(uint32_t crc, co
 }
 
 bool HasCarrylessMultiply() {
-    static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    static const bool supported =
+        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
     return supported;
 }
 

@@ -18,6 +18,8 @@ const std::array<uint32_t, 256>& CrcTable();
 uint32_t UpdateCrc32(uint32_t crc, const void* buffer, int64_t length);
 
 // The same step for one byte.
-inline uint32_t CrcByte(uint8_t byte, uint32_t crc) { return CrcTable()[(crc ^ byte) & 0xFF] ^ (crc >> 8); }
+inline uint32_t CrcByte(uint8_t byte, uint32_t crc) {
+    return CrcTable()[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
 
 }  // namespace zipengine

@@ -7,7 +7,8 @@ namespace zipengine {
 TDosDateTime DecodeDosDateTime(uint32_t dateTime) {
     uint16_t date = DosDateWord(dateTime);
     uint16_t time = DosTimeWord(dateTime);
-    return {1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2};
+    return {1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F,
+            time >> 11,         (time >> 5) & 0x3F, (time & 0x1F) * 2};
 }
 
 uint32_t EncodeDosDateTime(const TDosDateTime& parts) {
@@ -16,6 +17,8 @@ uint32_t EncodeDosDateTime(const TDosDateTime& parts) {
     return MakeDosDateTime(date, time);
 }
 
-int32_t DosDateTimeOrNow(int32_t fileAge) { return fileAge != -1 ? fileAge : platform::CurrentFileDate(); }
+int32_t DosDateTimeOrNow(int32_t fileAge) {
+    return fileAge != -1 ? fileAge : platform::CurrentFileDate();
+}
 
 }  // namespace zipengine

@@ -18,9 +18,15 @@ struct TDosDateTime {
     bool operator==(const TDosDateTime&) const = default;
 };
 
-constexpr uint16_t DosTimeWord(uint32_t dateTime) { return static_cast<uint16_t>(dateTime); }
-constexpr uint16_t DosDateWord(uint32_t dateTime) { return static_cast<uint16_t>(dateTime >> 16); }
-constexpr uint32_t MakeDosDateTime(uint16_t date, uint16_t time) { return uint32_t{date} << 16 | time; }
+constexpr uint16_t DosTimeWord(uint32_t dateTime) {
+    return static_cast<uint16_t>(dateTime);
+}
+constexpr uint16_t DosDateWord(uint32_t dateTime) {
+    return static_cast<uint16_t>(dateTime >> 16);
+}
+constexpr uint32_t MakeDosDateTime(uint16_t date, uint16_t time) {
+    return uint32_t{date} << 16 | time;
+}
 
 TDosDateTime DecodeDosDateTime(uint32_t dateTime);
 uint32_t EncodeDosDateTime(const TDosDateTime& parts);

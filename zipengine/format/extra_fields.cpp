@@ -12,7 +12,8 @@ std::vector<TExtraBlock> ParseExtraFields(std::span<const uint8_t> bytes) {
     while (bytes.size() - position >= 4) {
         TExtraBlock block;
         block.HeaderId = GetU16(bytes.data() + position);
-        size_t size = std::min<size_t>(GetU16(bytes.data() + position + 2), bytes.size() - position - 4);
+        size_t size =
+            std::min<size_t>(GetU16(bytes.data() + position + 2), bytes.size() - position - 4);
         const uint8_t* data = bytes.data() + position + 4;
         block.Data.assign(data, data + size);
         blocks.push_back(std::move(block));
@@ -42,7 +43,8 @@ TZip64Fields ParseZip64Field(std::span<const uint8_t> data, const TCentralHeader
     take64(header.UncompressedSize == kMarked32, values.UncompressedSize);
     take64(header.CompressedSize == kMarked32, values.CompressedSize);
     take64(header.LocalHeaderOffset == kMarked32, values.LocalHeaderOffset);
-    if (header.DiskNumberStart == kMarked16 && complete && in.Has(4)) values.DiskNumberStart = in.U32();
+    if (header.DiskNumberStart == kMarked16 && complete && in.Has(4))
+        values.DiskNumberStart = in.U32();
     return values;
 }
 
@@ -55,7 +57,8 @@ uint16_t CentralZip64FieldSize(const TCentralHeader& header) {
     return size > 0 ? size + 4 : 0;
 }
 
-std::vector<uint8_t> EncodeCentralZip64Field(const TCentralHeader& header, const TZip64Fields& values) {
+std::vector<uint8_t> EncodeCentralZip64Field(const TCentralHeader& header,
+                                             const TZip64Fields& values) {
     uint16_t size = CentralZip64FieldSize(header);
     std::vector<uint8_t> out(size);
     if (size == 0) return out;
@@ -68,7 +71,8 @@ std::vector<uint8_t> EncodeCentralZip64Field(const TCentralHeader& header, const
     return out;
 }
 
-std::array<uint8_t, kLocalZip64ExtraSize> EncodeLocalZip64Field(uint64_t uncompressedSize, uint64_t compressedSize) {
+std::array<uint8_t, kLocalZip64ExtraSize> EncodeLocalZip64Field(uint64_t uncompressedSize,
+                                                                uint64_t compressedSize) {
     std::array<uint8_t, kLocalZip64ExtraSize> out{};
     TByteWriter(out).U16(kZip64ExtraId).U16(16).U64(uncompressedSize).U64(compressedSize);
     return out;

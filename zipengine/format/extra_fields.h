@@ -40,9 +40,11 @@ uint16_t CentralZip64FieldSize(const TCentralHeader& header);
 
 // The central Zip64 field for header's marked fields, taking the values from `values` (a marked
 // field without a value is written as 0). Empty when nothing is marked.
-std::vector<uint8_t> EncodeCentralZip64Field(const TCentralHeader& header, const TZip64Fields& values);
+std::vector<uint8_t> EncodeCentralZip64Field(const TCentralHeader& header,
+                                             const TZip64Fields& values);
 
 // The 20-byte local Zip64 field: ID 0x0001, size 16, uncompressed and compressed size.
-std::array<uint8_t, kLocalZip64ExtraSize> EncodeLocalZip64Field(uint64_t uncompressedSize, uint64_t compressedSize);
+std::array<uint8_t, kLocalZip64ExtraSize> EncodeLocalZip64Field(uint64_t uncompressedSize,
+                                                                uint64_t compressedSize);
 
 }  // namespace zipengine

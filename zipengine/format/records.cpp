@@ -58,7 +58,8 @@ std::array<uint8_t, kEndOfCentralDirSize> EncodeEndOfCentralDir(const TEndOfCent
     return bytes;
 }
 
-std::array<uint8_t, kZip64EndOfCentralDirSize> EncodeZip64EndOfCentralDir(const TZip64EndOfCentralDir& record) {
+std::array<uint8_t, kZip64EndOfCentralDirSize> EncodeZip64EndOfCentralDir(
+    const TZip64EndOfCentralDir& record) {
     std::array<uint8_t, kZip64EndOfCentralDirSize> bytes{};
     TByteWriter(bytes)
         .U32(record.Signature)
@@ -76,7 +77,11 @@ std::array<uint8_t, kZip64EndOfCentralDirSize> EncodeZip64EndOfCentralDir(const 
 
 std::array<uint8_t, kZip64LocatorSize> EncodeZip64Locator(const TZip64Locator& record) {
     std::array<uint8_t, kZip64LocatorSize> bytes{};
-    TByteWriter(bytes).U32(record.Signature).U32(record.Zip64Disk).U64(record.Zip64Offset).U32(record.TotalDisks);
+    TByteWriter(bytes)
+        .U32(record.Signature)
+        .U32(record.Zip64Disk)
+        .U64(record.Zip64Offset)
+        .U32(record.TotalDisks);
     return bytes;
 }
 

@@ -32,7 +32,7 @@ constexpr size_t kDataDescriptorSize = 16;
 constexpr size_t kLocalZip64ExtraSize = 20;
 
 // Version needed / made by.
-constexpr uint16_t kVersionDefault = 20;       // names in the OEM code page
+constexpr uint16_t kVersionDefault = 20;        // names in the OEM code page
 constexpr uint16_t kVersionAnsiNames = 0x0B14;  // names in the ANSI code page (NTFS host)
 constexpr uint16_t kVersionZip64 = 45;
 // The host system in the high byte of version made by: NTFS.
@@ -141,7 +141,8 @@ struct TExtraBlock {
 std::array<uint8_t, kLocalFileHeaderSize> EncodeLocalFileHeader(const TLocalFileHeader& header);
 std::array<uint8_t, kCentralHeaderSize> EncodeCentralHeader(const TCentralHeader& header);
 std::array<uint8_t, kEndOfCentralDirSize> EncodeEndOfCentralDir(const TEndOfCentralDir& record);
-std::array<uint8_t, kZip64EndOfCentralDirSize> EncodeZip64EndOfCentralDir(const TZip64EndOfCentralDir& record);
+std::array<uint8_t, kZip64EndOfCentralDirSize> EncodeZip64EndOfCentralDir(
+    const TZip64EndOfCentralDir& record);
 std::array<uint8_t, kZip64LocatorSize> EncodeZip64Locator(const TZip64Locator& record);
 
 // Each decoder reads its record from the start of bytes; false when bytes is too short.

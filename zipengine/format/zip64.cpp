@@ -2,7 +2,8 @@
 
 namespace zipengine {
 
-bool NeedsZip64EndRecords(const TEndOfCentralDir& record, int64_t endRecordPosition, int64_t entryCount) {
+bool NeedsZip64EndRecords(const TEndOfCentralDir& record, int64_t endRecordPosition,
+                          int64_t entryCount) {
     return endRecordPosition >= int64_t{kMarked32} || entryCount >= int64_t{kMarked16} ||
            record.ThisDisk == kMarked16 || record.DirectoryDisk == kMarked16 ||
            record.EntriesThisDisk == kMarked16 || record.EntriesTotal == kMarked16 ||

@@ -22,6 +22,7 @@ constexpr uint16_t Field16(int64_t value) {
 // True when an end record written at endRecordPosition needs the Zip64 end records before it:
 // at or past 4 GiB, 65535 entries or more, or any of its fields marked (so that no marked
 // field is left without the record that resolves it).
-bool NeedsZip64EndRecords(const TEndOfCentralDir& record, int64_t endRecordPosition, int64_t entryCount);
+bool NeedsZip64EndRecords(const TEndOfCentralDir& record, int64_t endRecordPosition,
+                          int64_t entryCount);
 
 }  // namespace zipengine

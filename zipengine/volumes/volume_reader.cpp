@@ -16,7 +16,8 @@ namespace {
 // Keeps TryRepair off while volumes are probed, and restores it whatever happens.
 class TRepairOff {
 public:
-    explicit TRepairOff(TZFBaseArchiver& archiver) : FArchiver(archiver), FSaved(archiver.TryRepair()) {
+    explicit TRepairOff(TZFBaseArchiver& archiver)
+        : FArchiver(archiver), FSaved(archiver.TryRepair()) {
         archiver.SetTryRepair(false);
     }
     ~TRepairOff() { FArchiver.SetTryRepair(FSaved); }
@@ -28,7 +29,9 @@ private:
     bool FSaved;
 };
 
-bool HasExe(const std::string& name) { return platform::AnsiLowerCase(name).find(".exe") != std::string::npos; }
+bool HasExe(const std::string& name) {
+    return platform::AnsiLowerCase(name).find(".exe") != std::string::npos;
+}
 
 }  // namespace
 
@@ -43,7 +46,8 @@ void TZFBaseArchiver::OpenLastVolumeUntilFound(bool missingOnRemovableMeansSpann
         CurrentVolume().Reset();
         TZFVolumeNumberInfo last;
         last.SetLast();
-        if (missingOnRemovableMeansSpanning && !platform::FileExists(FileName()) && IsRemovablePath(FileName())) {
+        if (missingOnRemovableMeansSpanning && !platform::FileExists(FileName()) &&
+            IsRemovablePath(FileName())) {
             SetSpanningMode(smSpanning);
         }
         OpenVolume(last);

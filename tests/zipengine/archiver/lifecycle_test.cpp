@@ -139,8 +139,8 @@ protected:
                                          const std::string& password = "") {
         const std::string script = fs::path(hostZip).parent_path().parent_path() / "check.py";
         testsupport::WriteFile(script, kCheckScript);
-        std::string command =
-            "python3 " + ShellQuote(script) + " " + ShellQuote(hostZip) + " " + ShellQuote(password);
+        std::string command = "python3 " + ShellQuote(script) + " " + ShellQuote(hostZip) + " " +
+                              ShellQuote(password);
         for (const auto& [name, file] : expected) command += " " + ShellQuote(name + "=" + file);
         auto [status, output] = RunCommand(command);
         EXPECT_EQ(status, 0) << output;
@@ -173,7 +173,8 @@ protected:
         EXPECT_EQ(test.Status, 0) << test.Output;
         const fs::path folder = fs::path(Host) / "extracted";
         fs::remove_all(folder);
-        auto extract = RunCommand("7zz x -y -o" + ShellQuote(folder.string()) + " " + ShellQuote(hostZip));
+        auto extract =
+            RunCommand("7zz x -y -o" + ShellQuote(folder.string()) + " " + ShellQuote(hostZip));
         ASSERT_EQ(extract.Status, 0) << extract.Output;
         size_t found = 0;
         for (const auto& entry : fs::recursive_directory_iterator(folder))
@@ -186,9 +187,10 @@ protected:
         if (!infoZip) return;
         const std::string merged = Host + "/merged.zip";
         fs::remove(merged);
-        auto merge = RunCommand(
-            "cd " + ShellQuote(fs::path(hostZip).parent_path().string()) + " && echo q | zip -q -s 0 " +
-            ShellQuote(fs::path(hostZip).filename().string()) + " --out " + ShellQuote(merged));
+        auto merge = RunCommand("cd " + ShellQuote(fs::path(hostZip).parent_path().string()) +
+                                " && echo q | zip -q -s 0 " +
+                                ShellQuote(fs::path(hostZip).filename().string()) + " --out " +
+                                ShellQuote(merged));
         ASSERT_EQ(merge.Status, 0) << merge.Output;
         ReadBack(merged, expected);
     }

@@ -20,6 +20,7 @@
 #include "platform/stream.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/command.h"
+#include "tests/support/engine_sandbox.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
@@ -28,7 +29,6 @@
 #include "zipengine/format/byte_order.h"
 #include "zipengine/format/records.h"
 #include "zipengine/util/errors.h"
-#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -139,22 +139,25 @@ std::vector<TEntryFields> Inspect(const std::string& hostZip,
 // Info-ZIP's and 7-Zip's tests of the whole archive.
 void ExpectReadersAccept(const std::string& hostZip, const std::string& password = "") {
     const std::string pw = password.empty() ? "" : " -P " + ShellQuote(password);
-    testsupport::TCommandResult unzip = testsupport::RunCommand("unzip -t" + pw + " " + ShellQuote(hostZip));
+    testsupport::TCommandResult unzip =
+        testsupport::RunCommand("unzip -t" + pw + " " + ShellQuote(hostZip));
     EXPECT_EQ(unzip.Status, 0) << unzip.Output;
     const std::string pw7 = password.empty() ? "" : " -p" + ShellQuote(password);
-    testsupport::TCommandResult sevenZip = testsupport::RunCommand("7zz t" + pw7 + " " + ShellQuote(hostZip));
+    testsupport::TCommandResult sevenZip =
+        testsupport::RunCommand("7zz t" + pw7 + " " + ShellQuote(hostZip));
     EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
 }
 
 // A split archive (Python and Info-ZIP cannot read one) passes 7-Zip's test and holds exactly
 // the expected files.
 void ExpectSplitArchiveHolds(const std::string& hostZip, const std::vector<TExpected>& expected) {
-    const testsupport::TCommandResult test = testsupport::RunCommand("7zz t " + ShellQuote(hostZip));
+    const testsupport::TCommandResult test =
+        testsupport::RunCommand("7zz t " + ShellQuote(hostZip));
     EXPECT_EQ(test.Status, 0) << test.Output;
     const fs::path folder = fs::path(hostZip).parent_path().parent_path() / "extracted";
     fs::remove_all(folder);
-    const testsupport::TCommandResult extract =
-        testsupport::RunCommand("7zz x -y -o" + ShellQuote(folder.string()) + " " + ShellQuote(hostZip));
+    const testsupport::TCommandResult extract = testsupport::RunCommand(
+        "7zz x -y -o" + ShellQuote(folder.string()) + " " + ShellQuote(hostZip));
     ASSERT_EQ(extract.Status, 0) << extract.Output;
     size_t found = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++found;
@@ -357,10 +360,11 @@ TEST_F(StoreItemTest, EncryptedEntriesAreReadBackWithThePassword) {
 
     ExpectReadersAccept(HostArchive(), "s3cret");
     const testsupport::TCommandResult extracted =
-        testsupport::RunCommand("unzip -p -P s3cret " + ShellQuote(HostArchive()) + " records.dat | cmp - " +
-              ShellQuote(HostSource("records.dat")));
+        testsupport::RunCommand("unzip -p -P s3cret " + ShellQuote(HostArchive()) +
+                                " records.dat | cmp - " + ShellQuote(HostSource("records.dat")));
     EXPECT_EQ(extracted.Status, 0) << extracted.Output;
-    const testsupport::TCommandResult wrong = testsupport::RunCommand("unzip -t -P wrong " + ShellQuote(HostArchive()));
+    const testsupport::TCommandResult wrong =
+        testsupport::RunCommand("unzip -t -P wrong " + ShellQuote(HostArchive()));
     EXPECT_NE(wrong.Status, 0);
 
     const auto entries = Inspect(HostArchive(),
@@ -486,7 +490,8 @@ TEST_F(StoreItemTest, ASourceThatDeflateCouldGrowTo4GiBGetsItsZip64FieldUpFront)
     EXPECT_EQ(entries[0].at("localusize"), "4294967295");
     EXPECT_EQ(entries[0].at("localcsize"), "4294967295");
     EXPECT_EQ(entries[0].at("centralextra"), "20");  // both sizes
-    const testsupport::TCommandResult sevenZip = testsupport::RunCommand("7zz l " + ShellQuote(HostArchive()));
+    const testsupport::TCommandResult sevenZip =
+        testsupport::RunCommand("7zz l " + ShellQuote(HostArchive()));
     EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
 }
 
@@ -798,7 +803,8 @@ TEST_F(StoreItemTest, SplitOutputKeepsEveryVolumeWithinItsLimit) {
         EXPECT_LE(fs::file_size(entry.path()), 65536u) << volumes.back();
     }
     EXPECT_GE(volumes.size(), 4u);
-    const testsupport::TCommandResult sevenZip = testsupport::RunCommand("7zz t " + ShellQuote(HostArchive()));
+    const testsupport::TCommandResult sevenZip =
+        testsupport::RunCommand("7zz t " + ShellQuote(HostArchive()));
     EXPECT_EQ(sevenZip.Status, 0) << sevenZip.Output;
     ExpectSplitArchiveHolds(HostArchive(), {{"small.cfg", HostSource("small.cfg")},
                                             {"noise.dat", HostSource("noise.dat")},

@@ -19,12 +19,12 @@
 #include "platform/gui.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/command.h"
+#include "tests/support/engine_sandbox.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/test_data.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/util/errors.h"
-#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {
@@ -336,7 +336,9 @@ TEST_F(UpdateExistingTest, AnAbortedAppendRestoresTheOldDirectoryExactly) {
         {"Info-ZIP with Zip64 end records",
          [&] { Shell("zip -q -r -fz " + ShellQuote(HostArchive()) + " a.txt b.dat sub"); }},
         {"7-Zip",
-         [&] { Shell("7zz a -tzip -bso0 -bsp0 " + ShellQuote(HostArchive()) + " a.txt b.dat sub"); }},
+         [&] {
+             Shell("7zz a -tzip -bso0 -bsp0 " + ShellQuote(HostArchive()) + " a.txt b.dat sub");
+         }},
         {"directory cut off",
          [&] {
              MakeInfoZipArchive();

@@ -43,7 +43,8 @@ public:
         local.VersionNeeded = kVersionDefault;
         local.Time = 0x6000;
         local.Date = 0x5921;
-        local.Crc32 = ~UpdateCrc32(0xFFFFFFFF, content.data(), static_cast<int64_t>(content.size()));
+        local.Crc32 =
+            ~UpdateCrc32(0xFFFFFFFF, content.data(), static_cast<int64_t>(content.size()));
         local.CompressedSize = local.UncompressedSize = static_cast<uint32_t>(content.size());
         local.NameLength = static_cast<uint16_t>(name.size());
         std::vector<uint8_t> block(kLocalFileHeaderSize);
@@ -51,10 +52,12 @@ public:
         std::copy(bytes.begin(), bytes.end(), block.begin());
         block.insert(block.end(), name.begin(), name.end());
 
-        WriteToVolumes(block.data(), static_cast<int64_t>(block.size()), CurrentVolume(), 0, nullptr);
+        WriteToVolumes(block.data(), static_cast<int64_t>(block.size()), CurrentVolume(), 0,
+                       nullptr);
         int64_t offset = ArchiveStream()->Position() - static_cast<int64_t>(block.size());
         int32_t disk = CurrentVolume().Number;
-        WriteToVolumes(content.data(), static_cast<int64_t>(content.size()), CurrentVolume(), -1, nullptr);
+        WriteToVolumes(content.data(), static_cast<int64_t>(content.size()), CurrentVolume(), -1,
+                       nullptr);
 
         TZFDirArray& directory = DirManager()->Directory();
         directory.SetCount(directory.Count() + 1);
@@ -128,7 +131,8 @@ TEST_F(DirWriterTest, ASingleFileArchiveIsReadByEveryReader) {
     auto [pyStatus, pyOutput] = testsupport::RunCommand(
         "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
         "assert z.testzip() is None; assert z.comment == b'made by a test'; "
-        "print(','.join(z.namelist()))\" '" + archive + "'");
+        "print(','.join(z.namelist()))\" '" +
+        archive + "'");
     EXPECT_EQ(pyStatus, 0) << pyOutput;
     EXPECT_EQ(pyOutput, "TermList.cfg,Data/customers.dat,empty.dat\n");
 }
@@ -151,7 +155,8 @@ TEST_F(DirWriterTest, KeptExtraFieldsAreWrittenBackAndTheZip64FieldRebuilt) {
     size_t central = bytes.find("PK\x01\x02");
     ASSERT_NE(central, std::string::npos);
     std::string extra = bytes.substr(central + kCentralHeaderSize + 5, 19);
-    auto blocks = ParseExtraFields(std::span(reinterpret_cast<const uint8_t*>(extra.data()), extra.size()));
+    auto blocks =
+        ParseExtraFields(std::span(reinterpret_cast<const uint8_t*>(extra.data()), extra.size()));
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].HeaderId, kZip64ExtraId);
     EXPECT_EQ(blocks[0].Data, std::vector<uint8_t>(8, 0));
@@ -185,7 +190,8 @@ TEST_F(DirWriterTest, SixtyFiveThousandFiveHundredThirtyFiveEntriesGetTheZip64En
         if (expectZip64) {
             // Every entry shares one local header, so only the directory is checked, by Python.
             auto [status, output] = testsupport::RunCommand(
-                "python3 -c \"import sys, zipfile; print(len(zipfile.ZipFile(sys.argv[1]).infolist()))\" '" +
+                "python3 -c \"import sys, zipfile; "
+                "print(len(zipfile.ZipFile(sys.argv[1]).infolist()))\" '" +
                 Host("many65535.zip") + "'");
             EXPECT_EQ(status, 0) << output;
             EXPECT_EQ(output, "65535\n");
@@ -207,9 +213,12 @@ protected:
 
     // Checks the set with 7-Zip, and with Info-ZIP after its merge.
     void ExpectReadable() {
-        auto [sevenStatus, sevenOutput] = testsupport::RunCommand("7zz t '" + Host("split.zip") + "'");
+        auto [sevenStatus, sevenOutput] =
+            testsupport::RunCommand("7zz t '" + Host("split.zip") + "'");
         EXPECT_EQ(sevenStatus, 0) << sevenOutput;
-        auto [mergeStatus, mergeOutput] = testsupport::RunCommand("cd '" + FDrive + "' && echo q | zip -q -s 0 split.zip --out merged.zip && unzip -t merged.zip");
+        auto [mergeStatus, mergeOutput] = testsupport::RunCommand(
+            "cd '" + FDrive +
+            "' && echo q | zip -q -s 0 split.zip --out merged.zip && unzip -t merged.zip");
         EXPECT_EQ(mergeStatus, 0) << mergeOutput;
     }
 };

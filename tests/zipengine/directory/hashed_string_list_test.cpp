@@ -7,7 +7,9 @@
 namespace zipengine {
 namespace {
 
-std::string NameOf(int i) { return "folder/file" + std::to_string(i) + ".dat"; }
+std::string NameOf(int i) {
+    return "folder/file" + std::to_string(i) + ".dat";
+}
 
 TEST(HashedStringList, HashIsBuiltLazilyAndDroppedPastFivePerBucket) {
     TZFHashedStringList list;

@@ -10,7 +10,9 @@
 namespace zipengine {
 namespace {
 
-uint32_t Crc(const void* data, int64_t length) { return ~UpdateCrc32(0xFFFFFFFF, data, length); }
+uint32_t Crc(const void* data, int64_t length) {
+    return ~UpdateCrc32(0xFFFFFFFF, data, length);
+}
 
 TEST(Crc32, KnownValues) {
     EXPECT_EQ(Crc("", 0), 0u);
@@ -28,7 +30,8 @@ TEST(Crc32, EqualsZlibForEveryLengthAlignmentAndSplit) {
     std::mt19937 random(42);
     std::vector<uint8_t> data(70000);
     for (uint8_t& b : data) b = static_cast<uint8_t>(random());
-    const size_t lengths[] = {1, 7, 8, 15, 16, 17, 63, 64, 65, 255, 256, 257, 320, 1000, 4096, 65537};
+    const size_t lengths[] = {1,  7,   8,   15,  16,  17,   63,   64,
+                              65, 255, 256, 257, 320, 1000, 4096, 65537};
     for (size_t length : lengths) {
         for (size_t offset = 0; offset < 4; ++offset) {
             SCOPED_TRACE(std::to_string(length) + "@" + std::to_string(offset));

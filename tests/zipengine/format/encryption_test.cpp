@@ -61,9 +61,20 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 TEST(Encryption, InfoZipDecryptsAnEntryEncryptedWithOurKeys) {
     const std::string name = "secret.txt";
     const std::string content = "Tallyport data, encrypted the traditional way.\n";
-    const uint32_t crc = ~UpdateCrc32(0xFFFFFFFF, content.data(), static_cast<int64_t>(content.size()));
+    const uint32_t crc =
+        ~UpdateCrc32(0xFFFFFFFF, content.data(), static_cast<int64_t>(content.size()));
 
-    std::vector<uint8_t> data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, static_cast<uint8_t>(crc >> 16),
+    std::vector<uint8_t> data = {1,
+                                 2,
+                                 3,
+                                 4,
+                                 5,
+                                 6,
+                                 7,
+                                 8,
+                                 9,
+                                 10,
+                                 static_cast<uint8_t>(crc >> 16),
                                  static_cast<uint8_t>(crc >> 24)};
     data.insert(data.end(), content.begin(), content.end());
     TEncryptionKeys keys = InitKeys("s3cr3t");

@@ -151,9 +151,11 @@ TEST(ExtraFields, Zip64FieldTakesOnlyMarkedValuesThatFit) {
     // Only the offset marked: the field holds the offset alone.
     TCentralHeader offsetOnly;
     offsetOnly.LocalHeaderOffset = kMarked32;
-    field = EncodeCentralZip64Field(offsetOnly, {std::nullopt, std::nullopt, 0x200000000ull, std::nullopt});
+    field = EncodeCentralZip64Field(offsetOnly,
+                                    {std::nullopt, std::nullopt, 0x200000000ull, std::nullopt});
     ASSERT_EQ(field.size(), 12u);
-    EXPECT_EQ(ParseZip64Field(ParseExtraFields(field)[0].Data, offsetOnly).LocalHeaderOffset, 0x200000000ull);
+    EXPECT_EQ(ParseZip64Field(ParseExtraFields(field)[0].Data, offsetOnly).LocalHeaderOffset,
+              0x200000000ull);
     EXPECT_TRUE(EncodeCentralZip64Field(TCentralHeader{}, {}).empty());
 
     auto local = EncodeLocalZip64Field(1, 0x100000000ull);
@@ -194,10 +196,16 @@ TEST(DosTime, PacksAndUnpacks) {
 
 TEST(StoredNames, ConvertToTheOemCodePageAndBack) {
     std::string bytes = EncodeStoredName("Données/é.dat", true);
-    EXPECT_EQ(bytes, "Donn\x82" "es/\x82.dat");  // CP437: é is 0x82, one byte
+    EXPECT_EQ(bytes,
+              "Donn\x82"
+              "es/\x82.dat");  // CP437: é is 0x82, one byte
     EXPECT_EQ(DecodeStoredName(bytes, 0, true), "Données/é.dat");
     EXPECT_EQ(EncodeStoredName("Données", false), "Données");
-    EXPECT_EQ(DecodeStoredName("Donn\x82" "es", 0, false), "Donn\x82" "es");
+    EXPECT_EQ(DecodeStoredName("Donn\x82"
+                               "es",
+                               0, false),
+              "Donn\x82"
+              "es");
 }
 
 // A header flagged UTF-8 (bit 11) holds UTF-8 whatever the OEM setting says; the same bytes

@@ -76,8 +76,7 @@ TEST(VolumeReaderTest, AVolumeMissingBeforeTheLastIsAskedForByItsName) {
         if (c.Mode == smSplitting) {
             ASSERT_FALSE(requests.empty());
             // The host sees the volume's number 1-based: X.z05 is volume 5, number 4 inside.
-            EXPECT_EQ(requests.back(),
-                      std::make_pair(lastDisk, "C:\\out\\" + missing));
+            EXPECT_EQ(requests.back(), std::make_pair(lastDisk, "C:\\out\\" + missing));
         }
     }
 }

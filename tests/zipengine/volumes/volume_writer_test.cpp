@@ -16,10 +16,10 @@
 #include "platform/gui.h"
 #include "platform/stream.h"
 #include "platform/testing/fault_file_system.h"
+#include "tests/support/engine_sandbox.h"
 #include "tests/support/temp_prefix.h"
 #include "zipengine/archiver/base_archiver.h"
 #include "zipengine/util/errors.h"
-#include "tests/support/engine_sandbox.h"
 
 namespace zipengine {
 namespace {

@@ -200,8 +200,14 @@ void TFormMain::TimerTick() {
     FWindow->Close();
 }
 
-void TFormMain::FormCloseQuery(bool& canClose) {
+void TFormMain::Abandon() {
     if (FFinished) return;
+    FAbandoned = true;
+    FWindow->Close();
+}
+
+void TFormMain::FormCloseQuery(bool& canClose) {
+    if (FFinished || FAbandoned) return;
     canClose = platform::MessageDlg(kAbandonQuestion, TMsgDlgType::mtConfirmation,
                                     {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}) ==
                platform::TModalResult::mrYes;

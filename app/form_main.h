@@ -90,6 +90,10 @@ public:
     bool Failed() const { return FFailed; }
     // The user agreed to abandon the collection before the job had finished.
     bool Abandoned() const { return FAbandoned; }
+    // Abandons the job without asking (the system asks the program to end): a job that runs
+    // stops at its next progress event, nothing it wrote is left, and the window closes.
+    // Nothing happens once the job has finished.
+    void Abandon();
     // The data folder with its trailing delimiter; empty when it was not found.
     const std::string& DataFolder() const { return FDataFolder; }
     // Blank-volume requests received during the job.

@@ -5,6 +5,7 @@
 //     WINEPREFIX=~/.wine tallyport-zipper
 //     WINEPREFIX=~/.wine tallyport-zipper --console
 #include <CLI/CLI.hpp>
+#include <csignal>
 #include <iostream>
 #include <memory>
 
@@ -39,10 +40,12 @@ int main(int argc, char** argv) {
         "system.reg ($WINEPREFIX, else ~/.wine); its drives are the prefix's dosdevices links.\n"
         "Ctrl+C asks, as closing the window does, whether to abandon the collection (Yes "
         "stops it and removes what it wrote); in the console a question that nobody can answer "
-        "(no terminal) takes its safe default. A display that refuses the connection, or "
+        "(no terminal) takes its safe default. SIGTERM and SIGHUP abandon it without asking. A "
+        "display that refuses the connection, or "
         "QT_QPA_PLATFORM=offscreen, counts as none.\n"
         "Exit status: 0 when the files were zipped, 1 when the data folder was not found, held "
-        "no data files, zipping failed or was abandoned, 2 for bad arguments.");
+        "no data files, zipping failed or was abandoned, 2 for bad arguments, 130, 143 or 129 "
+        "when Ctrl+C (answered Yes), SIGTERM or SIGHUP abandoned it.");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -69,10 +72,21 @@ int main(int argc, char** argv) {
             form.OnJobEnd = [&] { gui->Terminate(); };
             std::cout << tallyport::kApplicationTitle << ": " << tallyport::kWaitText << std::endl;
         }
-        tallyport::TConsoleInterrupt interrupt([&] { form.Window().Close(); });
+        // The signal that ended the job: the program then ends with 128 + its number.
+        int signalled = 0;
+        tallyport::TConsoleInterrupt interrupt(
+            [&] {
+                form.Window().Close();
+                if (form.Abandoned() && signalled == 0) signalled = SIGINT;
+            },
+            {},
+            [&](int signal) {
+                form.Abandon();
+                if (form.Abandoned() && signalled == 0) signalled = signal;
+            });
         form.Show();
         gui->Run();
-        return form.ExitStatus();
+        return form.Abandoned() && signalled != 0 ? 128 + signalled : form.ExitStatus();
     } catch (const std::exception& e) {
         std::cerr << "tallyport-zipper: " << e.what() << std::endl;
         return kFailure;

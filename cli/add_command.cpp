@@ -8,6 +8,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/host_paths.h"
+#include "cli/interrupt.h"
 #include "cli/old_volumes.h"
 #include "cli/progress_bar.h"
 #include "cli/prompts.h"
@@ -110,28 +111,18 @@ int ReportUnmatchedMasks(const DEduReded& zip, const TAddOptions& options, TRepo
     return unmatched;
 }
 
-// A new archive that got nothing, or whose job failed, is not left behind: neither its file
-// nor any volume written so far (none of their names existed before, see PrepareSplitSet).
-void RemoveNewArchive(DEduReded& zip) {
-    std::vector<std::string> names = {zip.CurrentVolumeName(), zip.FileName()};
-    if (zip.SpanningMode() != smNone) {
-        for (int32_t number = 0; number <= zip.CurrentVolume().Number; ++number) {
-            std::string volume = zip.FileName();
-            zip.MakeVolumeFileName(volume, number, false);
-            names.push_back(volume);
-        }
-    }
-    zip.CancelUpdate();
+// A new archive to which no file could be added was made all the same (its transaction
+// committed): it is not left behind. Nothing of that name existed before.
+void RemoveEmptyNewArchive(DEduReded& zip) {
     zip.CloseArchive();
-    for (const std::string& name : names) {
-        if (!name.empty() && platform::FileExists(name)) platform::DeleteFile(name);
-    }
+    if (platform::FileExists(zip.FileName())) platform::DeleteFile(zip.FileName());
 }
 
 // Opens the archive, adds in one transaction, closes; answers the exit status. leftOut counts
-// the files that the user chose to go on without.
+// the files that the user chose to go on without. A new archive whose transaction fails or is
+// cancelled is never made: the engine writes it under a temporary name until it is complete.
 int AddToArchive(DEduReded& zip, const TAddOptions& options, TReporter& reporter,
-                 const int& leftOut) {
+                 const int& leftOut, const TInterruptGuard& interrupt) {
     const bool isNew = !platform::FileExists(zip.FileName());
     zip.OpenArchive();
     if (zip.DirectoryRecovered()) {
@@ -143,17 +134,24 @@ int AddToArchive(DEduReded& zip, const TAddOptions& options, TReporter& reporter
         zip.BeginUpdate();
         zip.AddFiles();
         const int unmatched = ReportUnmatchedMasks(zip, options, reporter);
-        if (isNew && zip.DirManager()->Directory().Count() == 0) {
+        if (isNew && zip.DirManager()->Directory().Count() == 0 && interrupt.Signal() == 0) {
             reporter.Error("nothing to add, so " + reporter.HostName(zip.FileName()) +
                            " was not made");
-            RemoveNewArchive(zip);
+            zip.CancelUpdate();
+            zip.CloseArchive();
             return kEngineFailed;
         }
         zip.EndUpdate();
+        if (interrupt.Signal() != 0 && !interrupt.Completed()) {
+            zip.CloseArchive();
+            reporter.Error("interrupted: " + reporter.HostName(zip.FileName()) +
+                           (isNew ? " was not made" : " is left as it was"));
+            return 128 + interrupt.Signal();
+        }
         if (isNew && zip.DirManager()->Directory().Count() == 0) {
             reporter.Error("no file could be added, so " + reporter.HostName(zip.FileName()) +
                            " was not made");
-            RemoveNewArchive(zip);
+            RemoveEmptyNewArchive(zip);
             return kEngineFailed;
         }
         zip.CloseArchive();
@@ -161,13 +159,12 @@ int AddToArchive(DEduReded& zip, const TAddOptions& options, TReporter& reporter
             reporter.Error(std::to_string(leftOut) + (leftOut == 1 ? " file was" : " files were") +
                            " left out of " + reporter.HostName(zip.FileName()));
         }
+        if (interrupt.Signal() != 0) return 128 + interrupt.Signal();
         return unmatched > 0 || leftOut > 0 ? kEngineFailed : kDone;
     } catch (...) {
-        if (isNew) {
-            RemoveNewArchive(zip);
-        } else {
-            zip.CancelUpdate();
-        }
+        // The pass has put the archive back as it was, or left no new one.
+        zip.CancelUpdate();
+        zip.CloseArchive();
         throw;
     }
 }
@@ -179,6 +176,7 @@ int RunAdd(const TAddOptions& options) {
     TReporter reporter(stderr, &progress);
     TToolConsole console(reporter);
     platform::TScopedGui scopedGui(console);
+    TInterruptGuard interrupt;
     DEduReded zip(nullptr);
     try {
         Configure(zip, options, reporter);
@@ -199,7 +197,8 @@ int RunAdd(const TAddOptions& options) {
             if (action == fxaIgnore) ++leftOut;
         };
         progress.Attach(zip);
-        const int status = AddToArchive(zip, options, reporter, leftOut);
+        interrupt.Attach(zip);
+        const int status = AddToArchive(zip, options, reporter, leftOut, interrupt);
         progress.Finish();
         return status;
     } catch (const EZFException& e) {
@@ -216,7 +215,9 @@ int RunAdd(const TAddOptions& options) {
     } catch (const std::exception& e) {
         reporter.Error(e.what());
     }
-    return kEngineFailed;
+    // A failure that a signal brought about (a prompt answered Abort after Ctrl+C) ends as the
+    // signal asked.
+    return interrupt.Signal() != 0 ? 128 + interrupt.Signal() : kEngineFailed;
 }
 
 }  // namespace zipengine::cli

@@ -39,10 +39,11 @@ TZFAction AskAboutFailure(TReporter& reporter, int32_t nativeError,
     // The user has already said no to a volume; asking again would only repeat it.
     if (nativeError == neVolumeRequestCancelled) return fxaAbort;
     const std::string message = reporter.InHostTerms(errorMessage);
-    // Trying again cannot change a name; a folder that cannot be read has nothing to do with
-    // a full disk.
+    // Trying again cannot change a name; a folder that cannot be read, or a file that cannot
+    // be opened or read, has nothing to do with a full disk (its message says what it is).
     const bool retryHelps = nativeError != neFileNameTooLong && nativeError != neStoredNameTaken;
-    const bool plain = !retryHelps || nativeError == neCannotListFolder;
+    const bool plain = !retryHelps || nativeError == neCannotListFolder ||
+                       nativeError == neCannotOpenSource || nativeError == neCannotReadSource;
     const std::string text =
         plain ? message : platform::Format(PromptTexts().SProcessingError, {message});
     TModalResult answer = retryHelps ? Confirm(text, {mbAbort, mbRetry, mbIgnore})

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -34,7 +35,30 @@ private:
         std::string ClassName() const override { return #NAME; } \
     }
 
-PLATFORM_DECLARE_EXCEPTION(EStreamError, Exception);
+// A failure of a stream or a file. When the operating system refused the operation,
+// SystemError() is its error number (errno) and SystemReason() says why in the system's words:
+//
+//     catch (const platform::EStreamError& e) { Show(e.SystemReason()); }  // "Permission denied"
+class EStreamError : public Exception {
+public:
+    explicit EStreamError(std::string message, int systemError = 0, std::string reason = "")
+        : Exception(std::move(message)), FSystemError(systemError), FReason(std::move(reason)) {}
+    std::string ClassName() const override { return "EStreamError"; }
+
+    // errno of the refused operation; 0 when no system call failed (a stream that ended early,
+    // a file that another open keeps from being shared).
+    int SystemError() const noexcept { return FSystemError; }
+    // Why, in a few words: the system's text for SystemError() ("No space left on device"), else
+    // the reason the platform gave; empty when there is none.
+    std::string SystemReason() const {
+        return FSystemError != 0 ? std::generic_category().message(FSystemError) : FReason;
+    }
+
+private:
+    int FSystemError;
+    std::string FReason;
+};
+
 PLATFORM_DECLARE_EXCEPTION(EFCreateError, EStreamError);  // a file cannot be created
 PLATFORM_DECLARE_EXCEPTION(EFOpenError, EStreamError);    // a file cannot be opened
 PLATFORM_DECLARE_EXCEPTION(EReadError, EStreamError);     // fewer bytes read than asked

@@ -96,6 +96,10 @@ public:
     // Creates a new empty file prefix + unique characters + ".tmp" in folder (mode 0600) and
     // answers its name; raises EFCreateError when it cannot.
     virtual std::string CreateTempFile(const std::string& folder, const std::string& prefix) = 0;
+    // The same in the folder of `model`, with the permissions (and, where the caller may give
+    // them, the owner) that model has, or those of any new file when it does not exist: a file
+    // that is to take model's place. Raises EFCreateError with the system's reason.
+    virtual std::string CreateTempFileLike(const std::string& model, const std::string& prefix) = 0;
     // The system's temporary folder as a Windows path ending in "\", found as Wine's programs
     // find it (temp_folder.h).
     virtual std::string TempFolder() = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -212,25 +213,15 @@ public:
     }
 
     std::string CreateTempFile(const std::string& folder, const std::string& prefix) override {
-        auto host = HostOf(folder);
-        if (host) {
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                uint32_t bits = 0;
-                if (getrandom(&bits, sizeof bits, 0) != sizeof bits)
-                    bits ^= static_cast<uint32_t>(attempt * 2654435761u);
-                std::string unique = Format("%.8x", {bits});
-                std::string name =
-                    IncludeTrailingPathDelimiter(ExpandFileName(folder)) + prefix + unique + ".tmp";
-                std::string hostName = JoinHost(*host, prefix + unique + ".tmp");
-                int fd = open(hostName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-                if (fd >= 0) {
-                    close(fd);
-                    return name;
-                }
-                if (errno != EEXIST) break;
-            }
-        }
-        throw EFCreateError(Format("Cannot create a temporary file in \"%s\"", {folder}));
+        return CreateUnique(folder, prefix, 0600, nullptr);
+    }
+
+    std::string CreateTempFileLike(const std::string& model, const std::string& prefix) override {
+        auto host = HostOf(model);
+        struct stat st {};
+        const bool modelExists = host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        return CreateUnique(ExtractFilePath(ExpandFileName(model)), prefix, 0666,
+                            modelExists ? &st : nullptr);
     }
 
     std::string TempFolder() override { return WineTempFolder(*this); }
@@ -320,6 +311,38 @@ public:
     }
 
 private:
+    // A new file prefix + unique characters + ".tmp" in folder, created with `mode` (less the
+    // umask), or with the permissions and owner of `model` when one is given.
+    std::string CreateUnique(const std::string& folder, const std::string& prefix, mode_t mode,
+                             const struct stat* model) {
+        auto host = HostOf(folder);
+        int error = ENOENT;
+        for (int attempt = 0; host && attempt < 100; ++attempt) {
+            uint32_t bits = 0;
+            if (getrandom(&bits, sizeof bits, 0) != sizeof bits)
+                bits ^= static_cast<uint32_t>(attempt * 2654435761u);
+            std::string unique = Format("%.8x", {bits});
+            std::string name =
+                IncludeTrailingPathDelimiter(ExpandFileName(folder)) + prefix + unique + ".tmp";
+            std::string hostName = JoinHost(*host, prefix + unique + ".tmp");
+            int fd = open(hostName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
+            if (fd >= 0) {
+                if (model != nullptr) {
+                    // Only the owner may give a file away; another owner keeps the new file's.
+                    [[maybe_unused]] int owned = fchown(fd, model->st_uid, model->st_gid);
+                    fchmod(fd, model->st_mode & 07777);
+                }
+                close(fd);
+                return name;
+            }
+            error = errno;
+            if (error != EEXIST) break;
+        }
+        throw EFCreateError(
+            Format("Cannot create a temporary file in \"%s\": %s", {folder, strerror(error)}),
+            error);
+    }
+
     std::optional<std::string> HostOf(const std::string& name) {
         return Resolve(name, CurrentDir());
     }

@@ -31,9 +31,11 @@ class TStream {
 public:
     virtual ~TStream() = default;
 
-    // Reads up to count bytes; answers how many were read (0 at the end).
+    // Reads up to count bytes; answers how many were read (0 at the end). A file whose read the
+    // system refuses raises EReadError with the system's reason.
     virtual int64_t Read(void* buffer, int64_t count) = 0;
-    // Writes up to count bytes; answers how many were written (fewer when the medium is full).
+    // Writes up to count bytes; answers how many were written. A file whose write the system
+    // refuses (a full disk among others) raises EWriteError with the system's reason.
     virtual int64_t Write(const void* buffer, int64_t count) = 0;
     // Moves the position and answers the new one.
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
@@ -50,8 +52,9 @@ public:
 
     // Copies count bytes from source's position (count 0 copies nothing: a copy of "the rest"
     // that computes 0 must not turn into a copy of everything); answers the bytes copied and
-    // raises EReadError / EWriteError on a short transfer.
-    int64_t CopyFrom(TStream& source, int64_t count);
+    // raises EReadError / EWriteError on a short transfer. Files on one host file system are
+    // copied inside the system, without passing through this process.
+    virtual int64_t CopyFrom(TStream& source, int64_t count);
 };
 
 // A stream held in memory; it grows as it is written.

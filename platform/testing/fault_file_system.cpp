@@ -1,6 +1,7 @@
 #include "platform/testing/fault_file_system.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/exception.h"
 #include "platform/file_names.h"
@@ -20,7 +21,15 @@ public:
 
     int64_t Read(void* buffer, int64_t count) override {
         if (FOwner.FReadHook) FOwner.FReadHook(FileName(), FInner->Position());
-        return FInner->Read(buffer, count);
+        int64_t allowed = count;
+        const TReadFailure* failure = FOwner.ReadFailureOf(FileName());
+        if (failure != nullptr) allowed = std::clamp<int64_t>(failure->Bytes - FRead, 0, count);
+        int64_t got = allowed > 0 ? FInner->Read(buffer, allowed) : 0;
+        FRead += got;
+        if (failure != nullptr && got == allowed && allowed < count) {
+            throw EReadError(SystemFailure("Cannot read", failure->Error), failure->Error);
+        }
+        return got;
     }
 
     int64_t Write(const void* buffer, int64_t count) override {
@@ -28,7 +37,13 @@ public:
         int64_t written = allowed > 0 ? FInner->Write(buffer, allowed) : 0;
         FWritten += written;
         if (FOwner.FWriteCapacity) *FOwner.FWriteCapacity -= written;
+        if (written < count) throw EWriteError(SystemFailure("Cannot write", ENOSPC), ENOSPC);
         return written;
+    }
+
+    int64_t CopyFrom(TStream& source, int64_t count) override {
+        // Through Read and Write, where the faults are.
+        return TStream::CopyFrom(source, count);
     }
 
     int64_t Seek(int64_t offset, TSeekOrigin origin) override {
@@ -40,9 +55,14 @@ public:
     void Flush() override { FInner->Flush(); }
 
 private:
+    std::string SystemFailure(const char* what, int error) const {
+        return Format("%s \"%s\": %s", {what, FileName(), std::strerror(error)});
+    }
+
     TFaultFileSystem& FOwner;
     std::unique_ptr<TFileStream> FInner;
     int64_t FWritten = 0;
+    int64_t FRead = 0;
 };
 
 TFaultFileSystem::TFaultFileSystem(TFileSystem& inner) : FInner(inner) {}
@@ -53,6 +73,7 @@ void TFaultFileSystem::Reset() {
     FWriteCapacity.reset();
     FWriteLimits.clear();
     FOpenFailures.clear();
+    FReadFailures.clear();
     FDeleteFailures.clear();
     FRenameFailures.clear();
     FListingFailures.clear();
@@ -84,13 +105,35 @@ bool TFaultFileSystem::RenameFile(const std::string& oldName, const std::string&
     return !MatchesAny(oldName, FRenameFailures) && FInner.RenameFile(oldName, newName);
 }
 
+void TFaultFileSystem::FailReadsFrom(const std::string& pattern, int64_t bytes, int error) {
+    FReadFailures[pattern] = {bytes, error};
+}
+
+void TFaultFileSystem::FailOpen(const std::string& pattern, int error) {
+    FOpenFailures[pattern] = error;
+}
+
+const TFaultFileSystem::TReadFailure* TFaultFileSystem::ReadFailureOf(const std::string& name) {
+    for (const auto& [pattern, failure] : FReadFailures) {
+        if (Matches(name, pattern)) return &failure;
+    }
+    return nullptr;
+}
+
 std::unique_ptr<TFileStream> TFaultFileSystem::OpenFile(const std::string& name, uint16_t mode) {
-    if (MatchesAny(name, FOpenFailures)) {
+    for (const auto& [pattern, error] : FOpenFailures) {
+        if (!Matches(name, pattern)) continue;
+        const std::string reason = std::strerror(error);
         if (mode == fmCreate)
-            throw EFCreateError(Format("Cannot create file \"%s\". Access is denied", {name}));
-        throw EFOpenError(Format("Cannot open file \"%s\". Access is denied", {name}));
+            throw EFCreateError(Format("Cannot create file \"%s\". %s", {name, reason}), error);
+        throw EFOpenError(Format("Cannot open file \"%s\". %s", {name, reason}), error);
     }
     return std::make_unique<TFaultStream>(*this, FInner.OpenFile(name, mode));
+}
+
+std::string TFaultFileSystem::CreateTempFileLike(const std::string& model,
+                                                 const std::string& prefix) {
+    return FInner.CreateTempFileLike(model, prefix);
 }
 
 TFolderListing TFaultFileSystem::ListFolder(const std::string& pattern, uint32_t attr) {

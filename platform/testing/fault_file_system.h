@@ -8,6 +8,7 @@
 //     faults.FailWritesTo("*.z02", 1000);        // the volume takes 1000 bytes, then no more
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -29,15 +30,20 @@ public:
     // DiskFree answers `bytes` for paths inside `folder` (a Windows path), as if another file
     // system were mounted there; the innermost such folder counts.
     void SetDiskFreeIn(const std::string& folder, int64_t bytes);
-    // Every file written takes from one budget of `bytes`; once it is spent, writes come back
-    // short as on a full disk (nothing: no limit).
+    // Every file written takes from one budget of `bytes`; once it is spent, a write takes what
+    // fits and then fails as on a full disk: EWriteError with ENOSPC (nothing: no limit).
     void SetWriteCapacity(std::optional<int64_t> bytes) { FWriteCapacity = bytes; }
-    // Streams opened on names matching pattern accept `bytes` bytes in all, then fail to write.
-    // A pattern with a "\" is a whole name; otherwise it is matched against the file name part
-    // with "*" and "?".
+    // Streams opened on names matching pattern accept `bytes` bytes in all, then fail to write
+    // as on a full disk. A pattern with a "\" is a whole name; otherwise it is matched against
+    // the file name part with "*" and "?".
     void FailWritesTo(const std::string& pattern, int64_t bytes) { FWriteLimits[pattern] = bytes; }
-    // Opening (or creating) a file matching pattern raises EFOpenError (EFCreateError).
-    void FailOpen(const std::string& pattern) { FOpenFailures.insert(pattern); }
+    // Streams opened on names matching pattern read `bytes` bytes in all, then raise EReadError
+    // with the system error `error` (EIO: a bad sector).
+    void FailReadsFrom(const std::string& pattern, int64_t bytes, int error);
+    // Opening (or creating) a file matching pattern raises EFOpenError (EFCreateError) with the
+    // system error `error` (EACCES: permission denied; ENOENT: the file has gone).
+    void FailOpen(const std::string& pattern, int error);
+    void FailOpen(const std::string& pattern) { FailOpen(pattern, EACCES); }
     // DeleteFile / RenameFile of a matching name (the old name) answers false.
     void FailDelete(const std::string& pattern) { FDeleteFailures.insert(pattern); }
     void FailRename(const std::string& pattern) { FRenameFailures.insert(pattern); }
@@ -74,6 +80,7 @@ public:
     std::string CreateTempFile(const std::string& folder, const std::string& prefix) override {
         return FInner.CreateTempFile(folder, prefix);
     }
+    std::string CreateTempFileLike(const std::string& model, const std::string& prefix) override;
     std::string TempFolder() override { return FInner.TempFolder(); }
     int64_t DiskFree(const std::string& path) override;
     bool IsRemovableDrive(const std::string& drive) override {
@@ -94,19 +101,26 @@ public:
 
 private:
     class TFaultStream;
+    struct TReadFailure {
+        int64_t Bytes;
+        int Error;
+    };
     friend class TFaultStream;
 
     bool Matches(const std::string& name, const std::string& pattern);
     bool MatchesAny(const std::string& name, const std::set<std::string>& patterns);
     // How many of `count` bytes a stream of `name` that has written `written` may still write.
     int64_t WritableBytes(const std::string& name, int64_t written, int64_t count);
+    // The read failure that applies to `name`, if any.
+    const TReadFailure* ReadFailureOf(const std::string& name);
 
     TFileSystem& FInner;
     std::optional<int64_t> FDiskFree;
     std::map<std::string, int64_t> FDiskFreeIn;  // upper-cased folder with "\" -> bytes
     std::optional<int64_t> FWriteCapacity;
     std::map<std::string, int64_t> FWriteLimits;
-    std::set<std::string> FOpenFailures;
+    std::map<std::string, TReadFailure> FReadFailures;
+    std::map<std::string, int> FOpenFailures;  // pattern -> errno
     std::set<std::string> FDeleteFailures;
     std::set<std::string> FRenameFailures;
     std::set<std::string> FListingFailures;

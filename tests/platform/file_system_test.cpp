@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -420,24 +422,44 @@ TEST_F(FileSystemTest, FaultsCanBeInjected) {
     EXPECT_EQ(DiskFree("C:\\mnt\\inner\\"), 2000);
     EXPECT_EQ(DiskFree("C:\\mntx\\x.zip"), 65536);
 
+    // A full disk takes what fits, then refuses with its reason, as the system does.
+    auto systemError = [](const std::function<void()>& fn) {
+        try {
+            fn();
+        } catch (const EStreamError& e) {
+            return e.SystemError();
+        }
+        return 0;
+    };
     faults.FailWritesTo("*.z02", 10);
     auto volume = OpenFileStream("C:\\x.z02", fmCreate);
-    EXPECT_EQ(volume->Write("0123456789abcdef", 16), 10);
-    EXPECT_EQ(volume->Write("x", 1), 0);
-    EXPECT_THROW(volume->WriteBuffer("x", 1), EWriteError);
+    EXPECT_EQ(systemError([&] { volume->Write("0123456789abcdef", 16); }), ENOSPC);
+    EXPECT_EQ(volume->Position(), 10);
+    EXPECT_EQ(systemError([&] { volume->WriteBuffer("x", 1); }), ENOSPC);
     EXPECT_EQ(faults.OpenStreamCount(), 1);
     volume.reset();
     EXPECT_EQ(faults.OpenStreamCount(), 0);
 
     faults.SetWriteCapacity(5);
     auto other = OpenFileStream("C:\\y.dat", fmCreate);
-    EXPECT_EQ(other->Write("abcdefgh", 8), 5);
+    EXPECT_EQ(other->Write("abcd", 4), 4);
+    EXPECT_EQ(systemError([&] { other->Write("efgh", 4); }), ENOSPC);
     other.reset();
 
     faults.FailOpen("C:\\locked.dat");
     WriteFile(FDrive + "/locked.dat", "");
     EXPECT_THROW(OpenFileStream("c:\\LOCKED.dat", fmOpenRead), EFOpenError);
-    EXPECT_THROW(OpenFileStream("C:\\locked.dat", fmCreate), EFCreateError);
+    EXPECT_EQ(systemError([&] { OpenFileStream("C:\\locked.dat", fmCreate); }), EACCES);
+    faults.FailOpen("C:\\gone.dat", ENOENT);
+    EXPECT_EQ(systemError([&] { OpenFileStream("C:\\gone.dat", fmOpenRead); }), ENOENT);
+
+    // A bad sector: what lies before it is read, then the read fails with its reason.
+    WriteFile(FDrive + "/bad.dat", "0123456789");
+    faults.FailReadsFrom("bad.dat", 4, EIO);
+    auto bad = OpenFileStream("C:\\bad.dat", fmOpenRead);
+    char bytes[10];
+    EXPECT_EQ(bad->Read(bytes, 4), 4);
+    EXPECT_EQ(systemError([&] { bad->Read(bytes, 6); }), EIO);
 
     WriteFile(FDrive + "/changing.dat", "0123456789");
     faults.SetReadHook([&](const std::string&, int64_t position) {

@@ -199,6 +199,12 @@ public:
     // once and passes that size, so the local and central headers tell the same size.
     bool CompressItemData(platform::TStream& source, platform::TStream& dest, TDirItem& item,
                           int64_t size);
+    // Writes count bytes to out; a write that fails raises native error 46 with its cause.
+    void WriteWithCause(platform::TStream& out, const void* bytes, int64_t count);
+    // CompressItemData whose failing reads raise native error 66 and failing writes native error
+    // 46, each with its cause.
+    bool CompressWithCause(platform::TStream& source, platform::TStream& dest, TDirItem& item,
+                           int64_t size);
     // The read-block size for a compression mode: 512 KiB (1-3), 1.5 MiB (7-9), else 1 MiB.
     static int32_t BlockBufferSize(uint8_t mode);
     // The platform's share-mode bits for opening source files.
@@ -371,16 +377,51 @@ protected:
         std::exception_ptr AbortError;
         // Collects a spanned floppy volume's bytes before they reach the disk.
         std::unique_ptr<platform::TMemoryStream> VolumeBuffer;
+        // Where the entries written anew begin: everything before it is kept as it was.
         int64_t TruncationPoint = 0;
-        // The old bytes behind the truncation point, kept for copying and for a rollback.
-        std::unique_ptr<TZFTempFile> TailBackup;
+        // The archive as it was before the pass, which the pass never changes: its entries are
+        // copied from it into the new archive, and a rollback takes it up again.
+        std::unique_ptr<platform::TStream> OldArchive;
     };
+
+    // A file of the archive written under a temporary name beside its final one until the
+    // archive is complete; then it takes its final name.
+    struct TZFStagedFile {
+        std::string TempName;
+        std::string FinalName;
+    };
+    // Creates the temporary file for finalName beside it and makes it the archive stream.
+    void OpenStagedFile(const std::string& finalName);
+    // The archive stream's volume is complete: it is made durable and closed; under spanning it
+    // takes its final name at once, as its disk is about to be changed.
+    void CloseStagedVolume();
+    // The archive is complete: every staged file takes its final name, the last one lastName,
+    // which is opened again with reopenMode as the archive stream.
+    void CommitStagedFiles(const std::string& lastName, uint16_t reopenMode);
+    // Closes and deletes every staged file.
+    void DiscardStagedFiles();
+    // Deletes the staged files of FileName that processes now gone left behind; when creating,
+    // raises native error 36 if another archiver is writing the same archive now.
+    void ClearStagedLeftovers(bool creating);
+    // A mask that selects every temporary file of this archive and its volumes.
+    std::string StagedFilesMask() const;
+    // Files of the archive lie under temporary names that no commit has given their names yet.
+    bool HasStagedFiles() const { return !FStaged.empty(); }
+    // Hands the archive stream to the caller; the archiver has none afterwards.
+    std::unique_ptr<platform::TStream> TakeArchiveStream();
 
     // The update pass: writes the pending items and the directory; rolls back on failure.
     void ProcessUpdate();
+    // Makes the stream the pass writes to: the uncommitted archive itself from `cut` on, or a
+    // new copy of the committed archive up to `cut` (which then stays as it is).
+    void PrepareOutput(int64_t cut);
+    // Marks a new archive that no commit has made yet as not to be made.
+    void AbandonUncommitted();
+    // Stores or copies every working item from firstChanged on, until the pass stops.
+    void WriteEntries(int firstChanged);
     // Puts the archive and the working directory back as they were before the pass.
     void RollbackUpdate();
-    // Copies the old entry of working item `index` from the tail backup into the archive.
+    // Copies the old entry of working item `index` from the archive as it was into the new one.
     void CopyItemData(int index);
     // The first working item that differs from the backup (or is pending).
     int FirstChangedIndex();
@@ -392,12 +433,18 @@ protected:
     void DeleteMovedSources();
     // Opens an existing archive (its volumes, then its directory).
     void OpenExistingArchive();
+    // Writes the archive held in memory to FileName (an archive of that name is replaced whole).
+    void SaveToFileName();
     // Raises native error 13 unless an archive is open.
     void CheckOpen() const;
     // The open archive is new and has no directory yet (nothing but its stub, if any).
     bool LacksDirectory() const;
 
     TZFPassState FPass;
+    std::vector<TZFStagedFile> FStaged;
+    // A new archive whose transaction failed or was cancelled before any commit: closing deletes
+    // what it wrote instead of completing it.
+    bool FAbandonNew = false;
     int32_t FUpdateCount = 0;
     bool FUpdateCommitted = false;
 

@@ -94,17 +94,13 @@ int64_t CompressBlock(TDeflater& deflater, uint8_t* input, int64_t length, bool 
     return static_cast<int64_t>(produced);
 }
 
-// Reads until count bytes are in or the source ends; a failing read ends it too.
+// Reads until count bytes are in or the source ends; a failing read raises with its cause.
 int64_t ReadFully(platform::TStream& source, uint8_t* buffer, int64_t count) {
     int64_t got = 0;
-    try {
-        while (got < count) {
-            const int64_t n = source.Read(buffer + got, count - got);
-            if (n <= 0) break;
-            got += n;
-        }
-    } catch (const platform::Exception&) {
-        // A read error is a short read: the caller reports the size that was reached.
+    while (got < count) {
+        const int64_t n = source.Read(buffer + got, count - got);
+        if (n <= 0) break;
+        got += n;
     }
     return got;
 }

@@ -49,7 +49,10 @@ void TZFBaseArchiver::OpenArchive(uint16_t mode) {
     if (InMemory() && SpanningMode() != smNone) throw EZFException(neMultiVolumeInMemory, this);
 
     CloseArchive();
+    // What a killed run left beside the archive goes; a run still at work keeps its files.
+    if (!InMemory()) ClearStagedLeftovers(mode == platform::fmCreate);
     FExternalStream = false;
+    FAbandonNew = false;
     FOpenMode = mode;
     if (mode == platform::fmCreate || InMemory()) {
         CreateFirstVolume();
@@ -77,16 +80,21 @@ void TZFBaseArchiver::OpenExistingArchive() {
 
 void TZFBaseArchiver::CloseArchive() {
     if (!FIsOpen) {
+        DiscardStagedFiles();
         FreeArchiveStream();
         FDirManager.reset();
         return;
     }
     try {
         ProcessUpdate();
+        // A new archive whose transaction failed or was cancelled is not made at all.
+        if (FAbandonNew) DiscardStagedFiles();
         if (LacksDirectory()) FDirManager->WriteDirectory();
     } catch (const std::exception&) {
         // Closing never fails; a host that needs the commit's errors calls EndUpdate first.
     }
+    // What no commit completed never takes the archive's name.
+    DiscardStagedFiles();
     FIsOpen = false;
     FUpdateCount = 0;
     FreeArchiveStream();
@@ -149,6 +157,7 @@ void TZFBaseArchiver::EndUpdate() {
 void TZFBaseArchiver::CancelUpdate() {
     if (FUpdateCount <= 0) return;
     FUpdateCount = 0;
+    AbandonUncommitted();
     // Items the transaction added are half made (no data, offset 0): a later commit or the
     // close must not write them.
     if (FDirManager != nullptr) FDirManager->Directory().Assign(FDirManager->BackupDirectory());
@@ -163,11 +172,28 @@ void TZFBaseArchiver::AddFiles() {
     platform::TStringList exclusions;
     exclusions.Assign(ExclusionMasks());
     exclusions.Add(ResolvePath("", FileName(), ""));
+    // Nor the files it is written into under temporary names beside it.
+    exclusions.Add(ResolvePath("", StagedFilesMask(), ""));
     try {
         CollectFiles(FileMasks(), Options().SearchAttr(), Options().Recurse(), false, exclusions);
         EndUpdate();
     } catch (...) {
         CancelUpdate();
+        throw;
+    }
+}
+
+void TZFBaseArchiver::SaveToFileName() {
+    // Written under a temporary name and renamed: an archive of that name stays whole.
+    std::unique_ptr<platform::TStream> memory = TakeArchiveStream();
+    try {
+        OpenStagedFile(FileName());
+        memory->SetPosition(0);
+        ArchiveStream()->CopyFrom(*memory, memory->Size());
+        CommitStagedFiles(FileName(), kOpenExistingForWriting);
+    } catch (...) {
+        DiscardStagedFiles();
+        SetArchiveStream(std::move(memory));
         throw;
     }
 }
@@ -183,11 +209,7 @@ void TZFBaseArchiver::SetInMemory(bool value) {
         // Commit first, as closing would, so that the file gets a complete archive.
         ProcessUpdate();
         if (LacksDirectory()) FDirManager->WriteDirectory();
-        {
-            auto file = platform::OpenFileStream(FileName(), platform::fmCreate);
-            ArchiveStream()->SetPosition(0);
-            file->CopyFrom(*ArchiveStream(), ArchiveStream()->Size());
-        }
+        SaveToFileName();
         CloseArchive();
         FInMemory = false;
     } else {

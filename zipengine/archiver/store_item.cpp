@@ -141,6 +141,27 @@ bool TZFBaseArchiver::OverallProgressCancelled(double progress, TZFProcessOperat
     return FPass.Cancel;
 }
 
+void TZFBaseArchiver::WriteWithCause(platform::TStream& out, const void* bytes, int64_t count) {
+    try {
+        if (out.Write(bytes, count) == count) return;
+    } catch (const platform::EWriteError& e) {
+        throw EZFException::CreateWithCause(neStreamWrite, this, CauseOf(e));
+    }
+    throw EZFException(neStreamWrite, this);
+}
+
+bool TZFBaseArchiver::CompressWithCause(platform::TStream& source, platform::TStream& dest,
+                                        TDirItem& item, int64_t size) {
+    try {
+        return CompressItemData(source, dest, item, size);
+    } catch (const platform::EReadError& e) {
+        throw EZFException::CreateWithCause(neCannotReadSource, this, CauseOf(e),
+                                            {item.SourceFileName});
+    } catch (const platform::EWriteError& e) {
+        throw EZFException::CreateWithCause(neStreamWrite, this, CauseOf(e));
+    }
+}
+
 bool TZFBaseArchiver::StoreItem(int index) {
     UpdateCurrentMethod();
     TDirItem& item = FDirManager->Directory().ItemRef(index);
@@ -166,8 +187,9 @@ bool TZFBaseArchiver::StoreItem(int index) {
             try {
                 source.Open(item.SourceFileName,
                             platform::fmOpenRead | ShareModeFlags(Options().ShareMode()));
-            } catch (const platform::Exception&) {
-                throw EZFException::CreateFmt(neCannotOpenSource, this, {item.SourceFileName});
+            } catch (const platform::Exception& e) {
+                throw EZFException::CreateWithCause(neCannotOpenSource, this, CauseOf(e),
+                                                    {item.SourceFileName});
             }
         }
         platform::TStream* data = source.Stream();
@@ -240,11 +262,9 @@ bool TZFBaseArchiver::StoreItem(int index) {
         std::vector<uint8_t> head =
             LocalHeaderBlock(local, name, zip64Field, static_cast<uint64_t>(sourceSize), 0);
         const auto headerLength = static_cast<int64_t>(head.size());
-        if (out->Write(head.data(), headerLength) != headerLength) {
-            throw EZFException(neStreamWrite, this);
-        }
+        WriteWithCause(*out, head.data(), headerLength);
 
-        if (data != nullptr && CompressItemData(*data, *out, item, sourceSize)) {
+        if (data != nullptr && CompressWithCause(*data, *out, item, sourceSize)) {
             if (nearLimit) {
                 // The reserved field carries both sizes, so both header fields point at it.
                 if (item.Header.UncompressedSize != kMarked32) {
@@ -265,9 +285,7 @@ bool TZFBaseArchiver::StoreItem(int index) {
             head = LocalHeaderBlock(local, name, zip64Field, static_cast<uint64_t>(sourceSize),
                                     static_cast<uint64_t>(item.CompressedSize()));
             out->SetPosition(headerAt);
-            if (out->Write(head.data(), headerLength) != headerLength) {
-                throw EZFException(neStreamWrite, this);
-            }
+            WriteWithCause(*out, head.data(), headerLength);
         }
         if (FPass.Cancel) return false;
         out->Seek(0, platform::TSeekOrigin::soEnd);

@@ -1,6 +1,8 @@
-// The update pass: the archive is cut at the first entry that changes, the old bytes behind the
-// cut are kept in a temporary file, every entry from there on is stored anew or copied back,
-// and the directory follows. On failure or cancel the archive is put back as it was.
+// The update pass: every entry from the first that changes on is stored anew or copied, and the
+// directory follows. A committed archive is never changed in place: the pass writes a new one
+// beside it (copying what stays) and the new one takes the archive's name only when it is
+// complete, so that the name holds a whole archive at every moment. On failure or cancel the new
+// one is dropped and the archive is as it was.
 #include <algorithm>
 
 #include "platform/file_system.h"
@@ -65,16 +67,17 @@ void TZFBaseArchiver::ProcessUpdate() {
         firstPending >= 0
             ? static_cast<TZFProcessOperation>(working.ItemRef(firstPending).EntryAction)
             : poDelete;
-    // Until the archive is cut nothing has been written: a cancel or a failure up to there
+    // Until the output is prepared nothing has been written: a cancel or a failure up to there
     // leaves the archive as it is and drops the items of the pass, which are half made.
     try {
         DoOverallProgress(0, operation, ppStart, FPass.Cancel);
         if (FPass.Cancel) {
             working.Assign(backup);
+            AbandonUncommitted();
             return;
         }
-        // Where to cut: the first changed entry; or, when only entries are appended, the start
-        // of the old directory (the stub's end for an empty archive).
+        // Where the entries written anew begin: the first changed entry; or, when only entries
+        // are appended, the start of the old directory (the stub's end for an empty archive).
         int64_t cut;
         if (firstChanged < backup.Count()) {
             cut = backup.ItemRef(firstChanged).LocalHeaderOffset();
@@ -100,19 +103,14 @@ void TZFBaseArchiver::ProcessUpdate() {
             throw EZFException(neDirectoryExceedsArchive, this);
         }
         FPass.TruncationPoint = cut;
-        // Whatever lies behind the cut is kept, the old directory alone too: a rollback puts it
-        // back as it was, which writing it anew would not (its end records, its layout, or no
-        // directory at all in a recovered archive).
-        if (firstChanged < backup.Count() || cut < ArchiveStream()->Size()) {
-            FPass.TailBackup = std::make_unique<TZFTempFile>(TempDir());
-            ArchiveStream()->SetPosition(cut);
-            FPass.TailBackup->Stream().CopyFrom(*ArchiveStream(), ArchiveStream()->Size() - cut);
-        }
-        ArchiveStream()->SetPosition(cut);
-        ArchiveStream()->SetSize(cut);
-    } catch (...) {
-        FPass.TailBackup.reset();
+        PrepareOutput(cut);
+    } catch (const platform::EWriteError& e) {
         working.Assign(backup);
+        AbandonUncommitted();
+        throw EZFException::CreateWithCause(neStreamWrite, this, CauseOf(e));
+    } catch (...) {
+        working.Assign(backup);
+        AbandonUncommitted();
         throw;
     }
     CurrentVolume().SetFirst();
@@ -122,36 +120,18 @@ void TZFBaseArchiver::ProcessUpdate() {
 
     auto stopped = [&] { return FPass.Cancel || FPass.PassState == 2; };
     try {
-        for (int i = firstChanged; i < working.Count() && !FPass.Cancel;) {
-            bool stored = true;
-            do {
-                FPass.PassState = 1;
-                if (StoresAnew(working.ItemRef(i))) {
-                    stored = StoreItem(i);
-                } else {
-                    CopyItemData(i);
-                    stored = true;
-                }
-            } while (FPass.PassState == 0);
-            if (stopped()) break;
-            if (stored) {
-                // Only what FilesTotal counted: copies of unchanged entries would take the
-                // overall progress beyond 100.
-                if (working.ItemRef(i).Pending != 0) ++FPass.FilesDone;
-                ++i;
-            } else if (working.ItemRef(i).EntryAction == poAdd) {
-                working.Delete(i);
-            } else {
-                CopyItemData(i);  // the entry keeps its old data
-                ++i;
-            }
-        }
+        WriteEntries(firstChanged);
         if (FPass.VolumeBuffer != nullptr && !stopped()) {
             WriteToVolumes(FPass.VolumeBuffer->Memory(), FPass.VolumeBuffer->Size(),
                            CurrentVolume(), -1, nullptr);
         }
         FPass.VolumeBuffer.reset();
+        // Writing the directory completes the archive, which then takes its name.
         if (!stopped()) FDirManager->WriteDirectory();
+    } catch (const platform::EWriteError& e) {
+        FPass.VolumeBuffer.reset();
+        RollbackUpdate();
+        throw EZFException::CreateWithCause(neStreamWrite, this, CauseOf(e));
     } catch (...) {
         FPass.VolumeBuffer.reset();
         RollbackUpdate();
@@ -166,12 +146,71 @@ void TZFBaseArchiver::ProcessUpdate() {
     }
 
     // The archive is complete from here on: nothing below undoes it.
-    if (FPass.TailBackup != nullptr) FPass.TailBackup.reset();
+    FPass.OldArchive.reset();
     DeleteMovedSources();
     DoOverallProgress(100, operation, ppEnd, FPass.Cancel);
     if (Options().FlushBuffers()) {
         if (auto* file = dynamic_cast<platform::TFileStream*>(ArchiveStream())) file->Flush();
     }
+}
+
+void TZFBaseArchiver::WriteEntries(int firstChanged) {
+    TZFDirArray& working = FDirManager->Directory();
+    for (int i = firstChanged; i < working.Count() && !FPass.Cancel;) {
+        bool stored = true;
+        do {
+            FPass.PassState = 1;
+            if (StoresAnew(working.ItemRef(i))) {
+                stored = StoreItem(i);
+            } else {
+                CopyItemData(i);
+                stored = true;
+            }
+        } while (FPass.PassState == 0);
+        if (FPass.Cancel || FPass.PassState == 2) return;
+        if (stored) {
+            // Only what FilesTotal counted: copies of unchanged entries would take the overall
+            // progress beyond 100.
+            if (working.ItemRef(i).Pending != 0) ++FPass.FilesDone;
+            ++i;
+        } else if (working.ItemRef(i).EntryAction == poAdd) {
+            working.Delete(i);
+        } else {
+            CopyItemData(i);  // the entry keeps its old data
+            ++i;
+        }
+    }
+}
+
+void TZFBaseArchiver::PrepareOutput(int64_t cut) {
+    platform::TStream* archive = ArchiveStream();
+    // What no commit has made an archive yet (a new one, under temporary names) is written on
+    // in place; it has nothing behind the cut that anyone could lose.
+    const bool committed = InMemory() ? cut < archive->Size() : !HasStagedFiles();
+    if (!committed) {
+        archive->SetPosition(cut);
+        archive->SetSize(cut);
+        return;
+    }
+    std::unique_ptr<platform::TStream> old = TakeArchiveStream();
+    try {
+        if (InMemory()) {
+            SetArchiveStream(std::make_unique<platform::TMemoryStream>());
+        } else {
+            OpenStagedFile(FileName());
+        }
+        old->SetPosition(0);
+        ArchiveStream()->CopyFrom(*old, cut);
+    } catch (...) {
+        DiscardStagedFiles();
+        SetArchiveStream(std::move(old));
+        throw;
+    }
+    FPass.OldArchive = std::move(old);
+}
+
+void TZFBaseArchiver::AbandonUncommitted() {
+    if (HasStagedFiles()) FAbandonNew = true;
 }
 
 void TZFBaseArchiver::DeleteMovedSources() {
@@ -210,24 +249,26 @@ void TZFBaseArchiver::DeleteMovedSources() {
 
 void TZFBaseArchiver::RollbackUpdate() {
     FDirManager->Directory().Assign(FDirManager->BackupDirectory());
+    if (FPass.OldArchive != nullptr) {
+        // The archive was never touched: the new copy goes and the archive is taken up again.
+        DiscardStagedFiles();
+        SetArchiveStream(std::move(FPass.OldArchive));
+        return;
+    }
+    AbandonUncommitted();
+    // Volumes already closed cannot be taken back: the whole uncommitted set goes.
+    if (SpanningMode() != smNone) {
+        DiscardStagedFiles();
+        return;
+    }
     platform::TStream* archive = ArchiveStream();
     if (archive == nullptr) return;
     try {
-        if (FPass.TailBackup != nullptr) {
-            archive->SetPosition(FPass.TruncationPoint);
-            archive->SetSize(FPass.TruncationPoint);
-            FPass.TailBackup->Stream().SetPosition(0);
-            archive->CopyFrom(FPass.TailBackup->Stream(), FPass.TailBackup->Stream().Size());
-            FPass.TailBackup.reset();
-        } else {
-            archive->SetPosition(FPass.TruncationPoint);
-            archive->SetSize(FPass.TruncationPoint);
-            // Nothing was cut off an archive that had entries (a recovered one ends where its
-            // directory would start); a new archive gets the end record it lacked.
-            if (FDirManager->BackupDirectory().Count() == 0) FDirManager->WriteDirectory();
-        }
+        archive->SetPosition(FPass.TruncationPoint);
+        archive->SetSize(FPass.TruncationPoint);
     } catch (const std::exception&) {
-        // The failure that caused the rollback is the one the caller must see.
+        // The failure that caused the rollback is the one the caller must see; what is left
+        // lies under a temporary name and is never taken for the archive.
     }
 }
 
@@ -245,14 +286,17 @@ void TZFBaseArchiver::CopyItemData(int index) {
     }
     const TDirItem& old = backup.ItemRef(found);
     if (item.EntryAction == poUpdate) item = old;
-    if (FPass.TailBackup == nullptr) throw EZFException(neBackupItemNotFound, this);
+    if (FPass.OldArchive == nullptr) throw EZFException(neBackupItemNotFound, this);
 
-    platform::TStream& tail = FPass.TailBackup->Stream();
-    int64_t start = old.LocalHeaderOffset() - FPass.TruncationPoint;
+    platform::TStream& tail = *FPass.OldArchive;
+    // An entry copied anew lies behind the cut; one before it is in the copy already, and a
+    // directory that says so points where it should not.
+    int64_t start = old.LocalHeaderOffset();
     uint8_t headerBytes[kLocalFileHeaderSize];
     TLocalFileHeader local;
-    if (start >= 0) tail.SetPosition(start);
-    if (start < 0 || tail.Read(headerBytes, kLocalFileHeaderSize) != kLocalFileHeaderSize ||
+    if (start >= FPass.TruncationPoint) tail.SetPosition(start);
+    if (start < FPass.TruncationPoint ||
+        tail.Read(headerBytes, kLocalFileHeaderSize) != kLocalFileHeaderSize ||
         !DecodeLocalFileHeader(headerBytes, local) ||
         local.Signature != kLocalFileHeaderSignature) {
         throw EZFException(neDirectoryExceedsArchive, this);
@@ -288,6 +332,11 @@ void TZFBaseArchiver::CopyItemData(int index) {
         WriteToVolumes(name.data(), static_cast<int64_t>(name.size()), CurrentVolume(), -1, buffer);
         tail.SetPosition(extraStart);
         CopyToVolumes(tail, false, buffer, -1, local.ExtraLength, abort, CurrentVolume());
+    } else if (SpanningMode() == smNone && buffer == nullptr) {
+        // One file: the whole record in one copy, which the system makes without us.
+        tail.SetPosition(start);
+        ArchiveStream()->CopyFrom(tail, dataEnd - start);
+        return;
     } else {
         // The local header, name and extra field go whole into one volume; the data runs on.
         tail.SetPosition(start);

@@ -87,8 +87,8 @@ public:
     int64_t SearchForward(const std::string& pattern, int64_t start, int64_t chunkSize = 10000);
 
     // Writes the central directory, the Zip64 end records when due and the end record with the
-    // archive comment at the end of the archive stream; with volumes, the last volume then takes
-    // the archive's final name.
+    // archive comment at the end of the archive stream; then the archive's files written under
+    // temporary names take their names, the last volume the archive's final name.
     void WriteDirectory();
 
 private:
@@ -114,8 +114,9 @@ private:
     // The directory could not be read: rebuild it, or fail when repairing is off.
     void Damaged(int nativeError);
 
-    // Closes the last volume, renames it to the archive's final name and reopens it.
-    void GiveLastVolumeItsName();
+    // The archive is complete: its files written under temporary names take their names (the
+    // last volume the archive's final name), and the last one is opened again.
+    void GiveArchiveItsNames();
 
     TZFBaseArchiver& FArchiver;
     bool FCreated;

@@ -16,8 +16,6 @@ namespace zipengine {
 
 namespace {
 
-constexpr int neCannotCreateOutput = 36;  // "Cannot create output file. ... FileName = '%s'."
-
 // The extra field area of an item as it is written: the Zip64 field rebuilt from the item's
 // values first, then every kept field but a kept 0x0001 one, unchanged.
 std::vector<uint8_t> ExtraArea(const TDirItem& item) {
@@ -143,36 +141,27 @@ void TZFDirManager::WriteDirectory() {
     stream->WriteBuffer(record.data(), record.size());
     stream->WriteBuffer(FArchiveComment.data(), FEndRecord.CommentLength);
 
-    if (FArchiver.SpanningMode() != smNone && !CustomStream()) GiveLastVolumeItsName();
+    if (!CustomStream()) GiveArchiveItsNames();
 }
 
-void TZFDirManager::GiveLastVolumeItsName() {
+void TZFDirManager::GiveArchiveItsNames() {
+    if (!FArchiver.HasStagedFiles()) return;
+    if (FArchiver.SpanningMode() == smNone) {
+        FArchiver.CommitStagedFiles(FArchiver.FileName(),
+                                    platform::fmOpenReadWrite | platform::fmShareDenyWrite);
+        return;
+    }
     std::string finalName = FArchiver.FileName();
     FArchiver.MakeVolumeFileName(finalName, -1, false);
-    std::string current = FArchiver.CurrentVolumeName();
+    const std::string current = FArchiver.CurrentVolumeName();
     // A last volume that already carries FileName (the first volume of a self-extracting split
     // archive, Setup.exe, when everything fitted into it) keeps it.
     auto isCurrent = [&](const std::string& name) {
         return platform::SameText(platform::ExpandFileName(current),
                                   platform::ExpandFileName(name));
     };
-    if (isCurrent(FArchiver.FileName()) || isCurrent(finalName)) return;
-
-    FArchiver.FreeArchiveStream();
-    // The rename replaces an old archive of that name in one step; if it fails, the new
-    // archive must not be taken for the old one, so nothing is reopened.
-    if (!platform::RenameFile(current, finalName)) {
-        throw EZFException::CreateFmt(neCannotCreateOutput, &FArchiver, {finalName});
-    }
-    platform::FileSystem().SyncFolder(
-        platform::ExtractFilePath(platform::ExpandFileName(finalName)));
-    try {
-        FArchiver.SetArchiveStream(platform::OpenFileStream(
-            finalName, platform::fmOpenReadWrite | platform::fmShareDenyNone));
-    } catch (const platform::Exception&) {
-        throw EZFException::CreateFmt(neCannotCreateOutput, &FArchiver, {finalName});
-    }
-    FArchiver.FCurrentVolumeName = finalName;
+    const std::string lastName = isCurrent(FArchiver.FileName()) ? current : finalName;
+    FArchiver.CommitStagedFiles(lastName, platform::fmOpenReadWrite | platform::fmShareDenyNone);
 }
 
 }  // namespace zipengine

@@ -7,7 +7,7 @@ namespace zipengine {
 using platform::FormatArg;
 using platform::TComponent;
 
-const std::array<TZFNativeErrorPair, 66> NativeErrorMap = {{
+const std::array<TZFNativeErrorPair, 67> NativeErrorMap = {{
     {0, 0},   {1, 1},   {2, 1},   {3, 1},   {4, 1},   {5, 2},   {6, 3},   {7, 1},   {8, 4},
     {9, 5},   {10, 5},  {11, 6},  {12, 6},  {13, 7},  {14, 7},  {15, 6},  {16, 1},  {17, 8},
     {18, 6},  {19, 9},  {20, 10}, {21, 1},  {22, 11}, {23, 9},  {24, 1},  {25, 11}, {26, 13},
@@ -15,10 +15,10 @@ const std::array<TZFNativeErrorPair, 66> NativeErrorMap = {{
     {36, 19}, {37, 20}, {38, 6},  {39, 21}, {40, 22}, {41, 23}, {42, 6},  {43, 23}, {44, 24},
     {45, 24}, {46, 25}, {47, 26}, {48, 27}, {49, 28}, {50, 29}, {51, 30}, {52, 31}, {53, 6},
     {54, 6},  {55, 32}, {56, 33}, {57, 27}, {58, 34}, {59, 34}, {60, 35}, {61, 36}, {62, 37},
-    {63, 38}, {64, 39}, {65, 40},
+    {63, 38}, {64, 39}, {65, 40}, {66, 41},
 }};
 
-const std::array<std::string_view, 41> MessageTable = {
+const std::array<std::string_view, 42> MessageTable = {
     "Unknown error",
     "Index out of bounds",
     "Invalid compression mode. Mode must be in [0-9] range",
@@ -62,6 +62,7 @@ const std::array<std::string_view, 41> MessageTable = {
     "Cannot list folder \"%s\"",
     "Cannot store \"%s\" as \"%s\": another file of this archive has that name",
     "Base folder \"%s\" not found",
+    "Cannot read file \"%s\"",
 };
 
 namespace {
@@ -74,9 +75,10 @@ int ErrorCodeOf(int nativeError) {
 }
 
 std::string ComposeMessage(int nativeError, int errorCode, const TComponent* archiver,
-                           const std::initializer_list<FormatArg>* args) {
+                           const std::initializer_list<FormatArg>* args, const std::string& cause) {
     std::string text(MessageTable[errorCode]);
     if (args != nullptr) text = platform::Format(text, *args);
+    if (!cause.empty()) text += ": " + cause;
     if (archiver != nullptr && !archiver->Name().empty()) {
         text = platform::Format("%s: %s", {archiver->Name(), text});
     }
@@ -95,10 +97,25 @@ EZFException EZFException::CreateFmt(int nativeError, const TComponent* archiver
     return EZFException(nativeError, ErrorCodeOf(nativeError), archiver, &args);
 }
 
+EZFException EZFException::CreateWithCause(int nativeError, const TComponent* archiver,
+                                           const std::string& cause,
+                                           std::initializer_list<FormatArg> args) {
+    return EZFException(nativeError, ErrorCodeOf(nativeError), archiver,
+                        args.size() > 0 ? &args : nullptr, cause);
+}
+
 EZFException::EZFException(int nativeError, int errorCode, const TComponent* archiver,
-                           const std::initializer_list<FormatArg>* args)
-    : platform::Exception(ComposeMessage(nativeError, errorCode, archiver, args)),
+                           const std::initializer_list<FormatArg>* args, std::string cause)
+    : platform::Exception(ComposeMessage(nativeError, errorCode, archiver, args, cause)),
       FErrorCode(errorCode),
-      FNativeError(nativeError) {}
+      FNativeError(nativeError),
+      FCause(std::move(cause)) {}
+
+std::string CauseOf(const platform::Exception& failure) {
+    if (const auto* stream = dynamic_cast<const platform::EStreamError*>(&failure)) {
+        if (!stream->SystemReason().empty()) return stream->SystemReason();
+    }
+    return failure.Message();
+}
 
 }  // namespace zipengine

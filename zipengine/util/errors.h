@@ -11,6 +11,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "platform/component.h"
@@ -52,6 +53,7 @@ enum TZFNativeError : int {
     neCannotListFolder = 63,         // a folder to search cannot be read (argument: its name)
     neStoredNameTaken = 64,          // two files of one collection, one name (file, stored name)
     neBaseFolderNotFound = 65,       // BaseDir names no folder (argument: BaseDir)
+    neCannotReadSource = 66,         // reading a file to store fails (argument: its name)
 };
 
 // One pair of NativeErrorMap.
@@ -60,12 +62,12 @@ struct TZFNativeErrorPair {
     int ErrorCode;
 };
 
-// The error code (index into MessageTable) of every native error 0 to 65, in ascending order of
+// The error code (index into MessageTable) of every native error 0 to 66, in ascending order of
 // the native error.
-extern const std::array<TZFNativeErrorPair, 66> NativeErrorMap;
+extern const std::array<TZFNativeErrorPair, 67> NativeErrorMap;
 
 // The message texts by error code; "%s" stands for a file name, "%d" for a size.
-extern const std::array<std::string_view, 41> MessageTable;
+extern const std::array<std::string_view, 42> MessageTable;
 
 class EZFException : public platform::Exception {
 public:
@@ -79,7 +81,18 @@ public:
     static EZFException CreateFmt(int nativeError, const platform::TComponent* archiver,
                                   std::initializer_list<platform::FormatArg> args);
 
+    // As CreateFmt, with the cause of the failure (the system's reason) after the text:
+    //     "zipengine: Write to stream error: No space left on device - Native error: 00046"
+    // An empty cause adds nothing.
+    static EZFException CreateWithCause(int nativeError, const platform::TComponent* archiver,
+                                        const std::string& cause,
+                                        std::initializer_list<platform::FormatArg> args = {});
+
     std::string ClassName() const override { return "EZFException"; }
+
+    // Why the operation failed, in the system's words ("Permission denied"); empty when the
+    // engine found the fault itself.
+    const std::string& Cause() const { return FCause; }
 
     // The index of the message in MessageTable; 0 ("Unknown error") for a number not in the map.
     int ErrorCode() const { return FErrorCode; }
@@ -88,10 +101,16 @@ public:
 
 private:
     EZFException(int nativeError, int errorCode, const platform::TComponent* archiver,
-                 const std::initializer_list<platform::FormatArg>* args);
+                 const std::initializer_list<platform::FormatArg>* args,
+                 std::string cause = std::string());
 
     int FErrorCode;
     int FNativeError;
+    std::string FCause;
 };
+
+// The cause of a platform failure for an EZFException: the system's reason when the system
+// refused the operation, else the failure's own message.
+std::string CauseOf(const platform::Exception& failure);
 
 }  // namespace zipengine

@@ -1,6 +1,7 @@
 // The archiver's volume layer: opening and creating volumes, and the writer through which every
 // byte of a multi-volume archive passes.
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ int64_t TZFBaseArchiver::FreeDiskSpace(const std::string& name) const {
 
 void TZFBaseArchiver::OpenVolumeFile(const std::string& name) {
     FreeArchiveStream();
+    // What is made new lies under a temporary name until the archive is complete.
+    if (OpenMode() == platform::fmCreate) {
+        OpenStagedFile(name);
+        return;
+    }
     SetArchiveStream(platform::OpenFileStream(name, OpenMode()));
     FCurrentVolumeName = name;
 }
@@ -60,7 +66,11 @@ void TZFBaseArchiver::OpenVolume(const TZFVolumeNumberInfo& info) {
     }
 
     if (OpenMode() == platform::fmCreate) {
-        FreeArchiveStream();
+        if (HasStagedFiles() && ArchiveStream() != nullptr) {
+            CloseStagedVolume();
+        } else {
+            FreeArchiveStream();
+        }
         const int64_t limit = SpanningOptions().GetVolumeSize(wanted);
         std::string name;
         bool cancel = false;
@@ -147,7 +157,14 @@ int64_t TZFBaseArchiver::WriteVolumeData(const void* buffer, int64_t count,
             if (n > 0) {
                 attempted = true;
                 platform::TStream& target = volumeBuffer ? *volumeBuffer : *stream;
-                placed = std::max<int64_t>(target.Write(bytes + done, n), 0);
+                const int64_t before = target.Position();
+                try {
+                    placed = std::max<int64_t>(target.Write(bytes + done, n), 0);
+                } catch (const platform::EWriteError& e) {
+                    // A disk that is full ends the volume; the next one is asked for.
+                    if (e.SystemError() != ENOSPC) throw;
+                    placed = std::max<int64_t>(target.Position() - before, 0);
+                }
                 done += placed;
             }
         }
@@ -190,9 +207,13 @@ int64_t TZFBaseArchiver::WriteVolumeData(const void* buffer, int64_t count,
 
 void TZFBaseArchiver::WriteToVolumes(const void* buffer, int64_t count, TZFVolumeNumberInfo& info,
                                      int64_t minContiguous, platform::TMemoryStream* volumeBuffer) {
-    if (WriteVolumeData(buffer, count, info, minContiguous, volumeBuffer) < count) {
-        throw EZFException(neStreamWrite, this);
+    int64_t placed = 0;
+    try {
+        placed = WriteVolumeData(buffer, count, info, minContiguous, volumeBuffer);
+    } catch (const platform::EWriteError& e) {
+        throw EZFException::CreateWithCause(neStreamWrite, this, CauseOf(e));
     }
+    if (placed < count) throw EZFException(neStreamWrite, this);
 }
 
 void TZFBaseArchiver::CopyToVolumes(platform::TStream& source, bool withProgress,
@@ -213,9 +234,7 @@ void TZFBaseArchiver::CopyToVolumes(platform::TStream& source, bool withProgress
         if (ReadFully(source, block.data(), wanted) < wanted) {
             throw EZFException(neStreamWrite, this);
         }
-        if (WriteVolumeData(block.data(), wanted, info, minContiguous, volumeBuffer) < wanted) {
-            throw EZFException(neStreamWrite, this);
-        }
+        WriteToVolumes(block.data(), wanted, info, minContiguous, volumeBuffer);
         done += wanted;
         if (withProgress) {
             DoCopyTempFileProgress(static_cast<double>(done) / static_cast<double>(total) * 100.0,

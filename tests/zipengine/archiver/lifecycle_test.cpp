@@ -370,7 +370,8 @@ TEST_F(LifecycleTest, TheFailureHookRetriesIgnoresOrAbortsAFileThatCannotBeOpene
                 const std::string message =
                     ExpectEngineError(neCannotOpenSource, [&] { Zip.AddFiles(); });
                 EXPECT_EQ(message,
-                          "VidAzove: Cannot open file \"C:\\data\\bad.dat\" - Native error: 00033");
+                          "VidAzove: Cannot open file \"C:\\data\\bad.dat\": Permission denied - "
+                          "Native error: 00033");
                 EXPECT_FALSE(Zip.InUpdate());
                 EXPECT_EQ(Zip.DirManager()->Directory().Count(), 0);
             } else {
@@ -382,10 +383,12 @@ TEST_F(LifecycleTest, TheFailureHookRetriesIgnoresOrAbortsAFileThatCannotBeOpene
 
             TExpectedFiles expected = all;
             if (answer != fxaRetry) expected.erase("bad.dat");
-            if (answer == fxaAbort) expected.clear();
-            if (spanning == smNone) {
+            if (answer == fxaAbort) {
+                // The new archive's only transaction failed: nothing of it is left.
+                EXPECT_TRUE(fs::is_empty(Host + "/out"));
+            } else if (spanning == smNone) {
                 ReadBack(HostArchive(), expected);
-            } else if (!expected.empty()) {
+            } else {
                 ReadBackSplit(HostArchive(), expected);
             }
         }
@@ -448,14 +451,16 @@ TEST_F(LifecycleTest, StoppedAtTheStartWritesNothingNowOrLater) {
             EXPECT_FALSE(Zip.InUpdate());
             EXPECT_EQ(Zip.ArchiveStream()->Size(), 0);
             EXPECT_EQ(Zip.DirManager()->Directory().Count(), 0);
-            TExpectedFiles expected;
             if (laterCommit) {
                 SetMasks({"b.dat"});
                 Zip.AddFiles();
-                expected["b.dat"] = Host + "/data/b.dat";
+                Zip.CloseArchive();
+                ReadBack(HostArchive(), {{"b.dat", Host + "/data/b.dat"}});
+            } else {
+                // A new archive whose only transaction stopped is not made at all.
+                Zip.CloseArchive();
+                EXPECT_TRUE(fs::is_empty(Host + "/out"));
             }
-            Zip.CloseArchive();
-            ReadBack(HostArchive(), expected);
         }
     }
 }
@@ -484,7 +489,8 @@ TEST_F(LifecycleTest, ACancelFromAProgressEventRollsBackSilently) {
         EXPECT_TRUE(TempFiles(Host + "/tmp").empty());
         Zip.OnFileProgress = nullptr;
         Zip.CloseArchive();
-        if (spanning == smNone) ReadBack(HostArchive(), {});
+        // No archive, no volume and no temporary file: the new archive was never made.
+        EXPECT_TRUE(fs::is_empty(Host + "/out"));
     }
 }
 
@@ -546,8 +552,8 @@ TEST_F(LifecycleTest, NestedUpdatesCommitOnceAndCancelUpdateDropsTheWholeNesting
     Zip.EndUpdate();
     EXPECT_EQ(Zip.ArchiveStream()->Size(), 0);
     Zip.CloseArchive();
-    EXPECT_EQ(ArchiveBytes().size(), kEndOfCentralDirSize);
-    ReadBack(HostArchive(), {});
+    // The new archive's transaction was cancelled: it is not made.
+    EXPECT_TRUE(fs::is_empty(Host + "/out"));
 }
 
 // A collection that fails half way (here the host's confirmation) leaves no item behind for a

@@ -761,10 +761,10 @@ TEST_F(StoreItemTest, AFullDiskMidEntryLeavesTheArchiveAtTheEntrysStart) {
     a.AddPending(Source("first.dat", RecordBytes(10'000)), "first.dat", 9);
     a.AddPending(Source("big.dat", RandomBytes(2'000'000, 7)), "big.dat", 9);
     a.AddPending(Source("after.dat", "after"), "after.dat", 9);
-    Faults.FailWritesTo("test.zip", 1'000'000);
+    Faults.FailWritesTo("*test.zip*", 1'000'000);
     ASSERT_TRUE(a.StoreAll());
     ASSERT_EQ(Failures.size(), 1u);
-    EXPECT_EQ(Failures[0].NativeError, neInvalidCompressedSize);
+    EXPECT_EQ(Failures[0].NativeError, neStreamWrite);
     const int64_t secondOffset = a.DirManager()->Directory().ItemRef(1).LocalHeaderOffset();
     EXPECT_EQ(Failures[0].ArchiveSize, secondOffset);
     Close();

@@ -261,8 +261,15 @@ TEST_F(UpdateExistingTest, AFailedUpdateLeavesTheArchiveByteIdentical) {
          neCannotOpenSource, true},
         {"cannot open, default prompt", [&](const std::string& target) { Faults.FailOpen(target); },
          neCannotOpenSource, false},
-        {"full disk, abort", [&](const std::string&) { Faults.FailWritesTo("test.zip", 2000); },
-         neInvalidCompressedSize, true},
+        {"full disk, abort",
+         [&](const std::string&) {
+             // The disk fills up while the entry is stored.
+             Zip.OnFileProgress = [&](TComponent*, const std::string&, double, TZFProcessOperation,
+                                      TZFProgressPhase phase, bool&) {
+                 if (phase == ppStart) Faults.SetWriteCapacity(2000);
+             };
+         },
+         neStreamWrite, true},
         {"host cancels",
          [&](const std::string&) {
              Zip.OnFileProgress = [](TComponent*, const std::string&, double, TZFProcessOperation,

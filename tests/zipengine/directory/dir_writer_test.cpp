@@ -279,7 +279,7 @@ TEST_F(SplitDirWriterTest, TheLastVolumeReplacesAnOldArchiveOfTheFinalName) {
 TEST_F(SplitDirWriterTest, AFailedFinalRenameIsReportedWithTheFinalName) {
     platform::testing::TFaultFileSystem faults;
     platform::TScopedFileSystem scope(faults);
-    faults.FailRename("split.z01");
+    faults.FailRename(".split.z01.zipengine-*");
     TTestArchiver zip;
     Configure(zip);
     zip.AddStoredEntry("a.txt", "content");

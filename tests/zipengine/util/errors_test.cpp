@@ -54,6 +54,7 @@ const std::vector<std::vector<int>> kNativeErrorsByCode = {
     {63},
     {64},
     {65},
+    {66},
 };
 
 TEST(NativeErrorMapTest, ListsEveryNativeErrorOnceInOrderWithItsCode) {
@@ -71,7 +72,7 @@ TEST(NativeErrorMapTest, ListsEveryNativeErrorOnceInOrderWithItsCode) {
 }
 
 TEST(MessageTableTest, PlaceholdersStandWhereTheRaiseSitesFillThem) {
-    const std::set<int> fileNameCodes = {6, 9, 10, 12, 14, 19, 23, 35, 36, 38, 39, 40};
+    const std::set<int> fileNameCodes = {6, 9, 10, 12, 14, 19, 23, 35, 36, 38, 39, 40, 41};
     for (size_t code = 0; code < MessageTable.size(); ++code) {
         SCOPED_TRACE(code);
         std::string_view text = MessageTable[code];
@@ -119,6 +120,15 @@ TEST(EZFExceptionTest, ComposesNameTextAndFiveDigitNumber) {
     EXPECT_EQ(e.ClassName(), "EZFException");
     EXPECT_STREQ(e.what(), e.Message().c_str());
 
+    // The system's reason stands after the text, before the number.
+    EZFException caused = EZFException::CreateWithCause(neCannotOpenSource, &archiver,
+                                                        "Permission denied", {"a.dat"});
+    EXPECT_EQ(caused.Message(),
+              "VidAzove: Cannot open file \"a.dat\": Permission denied - Native error: 00033");
+    EXPECT_EQ(caused.Cause(), "Permission denied");
+    EXPECT_EQ(EZFException::CreateWithCause(neStreamWrite, nullptr, "").Message(),
+              "Write to stream error - Native error: 00046");
+
     EXPECT_EQ(EZFException(neMultipleTransactions, &archiver).Message(),
               "VidAzove: Multiple transactions are not supported for multi-volume archives - "
               "Native error: 00062");
@@ -136,7 +146,7 @@ TEST(EZFExceptionTest, UnknownNumbersGiveTheUnknownError) {
         std::string Message;
     };
     const TCase cases[] = {
-        {66, "Unknown error - Native error: 00066"},
+        {67, "Unknown error - Native error: 00067"},
         {123456, "Unknown error - Native error: 123456"},
         {-5, "Unknown error - Native error: -00005"},  // sign first, never "000-5"
     };

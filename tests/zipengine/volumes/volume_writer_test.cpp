@@ -92,11 +92,23 @@ struct Harness : testsupport::TEngineSandbox {
         return *platform::FileSystem().HostPath(name);
     }
 
+    // The host file that holds volume `name`: until the archive is complete, the temporary one
+    // beside it; empty when there is none.
+    std::string VolumeFile(const std::string& name) const {
+        const std::filesystem::path host = HostOf(name);
+        const std::string prefix = "." + host.filename().string() + ".zipengine-";
+        for (const auto& entry : std::filesystem::directory_iterator(host.parent_path())) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.path();
+        }
+        return std::filesystem::exists(host) ? host.string() : std::string();
+    }
+
     // The contents of the volumes created, in order.
     std::vector<std::string> Volumes() const {
         std::vector<std::string> volumes;
         for (const std::string& name : Names) {
-            volumes.push_back(testsupport::ReadFile(HostOf(name)));
+            const std::string file = VolumeFile(name);
+            volumes.push_back(file.empty() ? std::string() : testsupport::ReadFile(file));
         }
         return volumes;
     }
@@ -120,7 +132,9 @@ TEST(VolumeWriterTest, CreatingASplitArchiveOpensItsFirstVolume) {
     EXPECT_EQ(h.Blank, std::vector<int32_t>{1});
     EXPECT_EQ(h.Names, std::vector<std::string>{"C:\\out\\X.z01"});
     EXPECT_EQ(h.Archiver.CurrentVolumeName(), "C:\\out\\X.z01");
-    EXPECT_TRUE(std::filesystem::exists(h.Host + "/out/X.z01"));
+    // Under a temporary name until the archive is complete: no empty X.z01 ever shows.
+    EXPECT_FALSE(std::filesystem::exists(h.Host + "/out/X.z01"));
+    EXPECT_NE(h.VolumeFile("C:\\out\\X.z01"), "");
     ASSERT_NE(h.Archiver.DirManager(), nullptr);
     EXPECT_EQ(h.Archiver.CurrentVolume().Kind, vkFirst);
     EXPECT_EQ(h.Archiver.CurrentVolume().Number, 0);
@@ -256,7 +270,7 @@ TEST(VolumeWriterTest, DiskFullHandlerThatMakesRoomGetsANewBlankRequest) {
     h.Archiver.CreateFirstVolume();
     EXPECT_EQ(diskFull, 1);
     EXPECT_EQ(h.Blank, (std::vector<int32_t>{1, 1}));
-    EXPECT_TRUE(std::filesystem::exists(h.Host + "/out/X.z01"));
+    EXPECT_NE(h.VolumeFile("C:\\out\\X.z01"), "");
 }
 
 TEST(VolumeWriterTest, UnlimitedVolumesFillTheDiskThenMeetDiskFull) {
@@ -270,7 +284,7 @@ TEST(VolumeWriterTest, UnlimitedVolumesFillTheDiskThenMeetDiskFull) {
     const std::string data = Pattern(150000, 5);
     EXPECT_EQ(NativeErrorOf([&] { h.Write(data, -1); }), neVolumeRequestCancelled);
     EXPECT_EQ(h.Blank, (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(testsupport::ReadFile(h.Host + "/out/X.z01"), data.substr(0, 100000));
+    EXPECT_EQ(h.Volumes()[0], data.substr(0, 100000));
 }
 
 TEST(VolumeWriterTest, SpanningOntoAFloppyAsksForBlankDisksAndLabelsThem) {
@@ -287,7 +301,8 @@ TEST(VolumeWriterTest, SpanningOntoAFloppyAsksForBlankDisksAndLabelsThem) {
     EXPECT_EQ(box.Text, "Please insert a blank disk #1");
     EXPECT_EQ(box.Buttons, (platform::TMsgDlgButtons{TMsgDlgBtn::mbOK, TMsgDlgBtn::mbCancel}));
     EXPECT_EQ(h.Archiver.CurrentVolumeName(), "A:\\X.zip");
-    EXPECT_TRUE(std::filesystem::exists(floppy + "/X.zip"));
+    EXPECT_NE(h.VolumeFile("A:\\X.zip"), "");
+    EXPECT_FALSE(std::filesystem::exists(floppy + "/X.zip"));  // until the disk is complete
     EXPECT_EQ(platform::FileSystem().VolumeLabel("A:"), "pkback# 001");
 
     // The next disk: the same name, the next label.
@@ -297,7 +312,9 @@ TEST(VolumeWriterTest, SpanningOntoAFloppyAsksForBlankDisksAndLabelsThem) {
     ASSERT_EQ(h.Console.Dialogs().size(), 2u);
     EXPECT_EQ(h.Console.Dialogs()[1].Text, "Please insert a blank disk #2");
     EXPECT_EQ(platform::FileSystem().VolumeLabel("A:"), "pkback# 002");
-    EXPECT_EQ(testsupport::ReadFile(floppy + "/X.zip"), data.substr(65536));
+    // The full disk's volume took its name before the disk was changed.
+    EXPECT_EQ(testsupport::ReadFile(floppy + "/X.zip"), data.substr(0, 65536));
+    EXPECT_EQ(testsupport::ReadFile(h.VolumeFile("A:\\X.zip")), data.substr(65536));
 
     // Nobody answers the third request: the box's default is Cancel.
     EXPECT_EQ(NativeErrorOf([&] { h.Write(Pattern(70000, 7), -1); }), neVolumeRequestCancelled);
@@ -315,7 +332,7 @@ TEST(VolumeWriterTest, WritesThatCanNeverBePlacedFailInsteadOfLooping) {
     };
     const Case cases[] = {
         {"every write fails",
-         [](Harness& h) { h.Faults.FailWritesTo("X.z*", 0); },
+         [](Harness& h) { h.Faults.FailWritesTo("*X.z*", 0); },
          1000,
          -1,
          neStreamWrite,
@@ -323,7 +340,7 @@ TEST(VolumeWriterTest, WritesThatCanNeverBePlacedFailInsteadOfLooping) {
         {"every write fails while spanning",
          [](Harness& h) {
              h.Archiver.SetSpanningMode(smSpanning);
-             h.Faults.FailWritesTo("X.zip", 0);
+             h.Faults.FailWritesTo("*X.zip*", 0);
              h.Archiver.OnRequestBlankVolume = [&h](TComponent*, int32_t number, std::string& name,
                                                     bool& cancel) {
                  h.Blank.push_back(number);
@@ -336,7 +353,7 @@ TEST(VolumeWriterTest, WritesThatCanNeverBePlacedFailInsteadOfLooping) {
          neStreamWrite,
          {0}},
         {"each volume takes 100 bytes, then the next one goes on",
-         [](Harness& h) { h.Faults.FailWritesTo("X.z*", 100); }, 1000, -1, 0,
+         [](Harness& h) { h.Faults.FailWritesTo("*X.z*", 100); }, 1000, -1, 0,
          std::vector<size_t>(10, 100)},
         {"a header larger than any volume", [](Harness&) {}, 70000, 0, neStreamWrite, {0}},
         {"a header larger than the first volume only",
@@ -393,7 +410,7 @@ TEST(VolumeWriterTest, TheVolumeBufferCountsAgainstTheRoom) {
         const std::string data1 = Pattern(60000, 9);
         const std::string data2 = Pattern(50000, 10);
         h.Write(data1, -1, &buffer);
-        EXPECT_EQ(std::filesystem::file_size(h.Host + "/out/X.z01"), 0u);  // held back
+        EXPECT_EQ(std::filesystem::file_size(h.VolumeFile("C:\\out\\X.z01")), 0u);  // held back
         h.Write(data2, -1, &buffer);
 
         // The full volume received the buffer; the rest waits in it for the next volume.
@@ -521,9 +538,10 @@ TEST(VolumeWriterTest, OneFileArchivesWriteStraightThrough) {
         EXPECT_TRUE(h.Archiver.CurrentVolume().IsFirst());
         const std::string data = Pattern(100000, 15);  // no volume limit applies
         h.Write(data, 0);
-        EXPECT_EQ(testsupport::ReadFile(h.Host + "/out/X.zip"), data);
+        EXPECT_EQ(testsupport::ReadFile(h.VolumeFile("C:\\out\\X.zip")), data);
+        EXPECT_FALSE(std::filesystem::exists(h.Host + "/out/X.zip"));  // until it is complete
 
-        h.Faults.FailWritesTo("X.zip", 100000 + 10);
+        h.Faults.FailWritesTo("*X.zip*", 100000 + 10);
         EXPECT_EQ(NativeErrorOf([&] { h.Write(data, -1); }), neStreamWrite);
     }
     {

@@ -68,11 +68,12 @@ void TZFBaseArchiver::OpenStagedFile(const std::string& finalName) {
     std::unique_ptr<platform::TFileStream> stream;
     try {
         temp = platform::FileSystem().CreateTempFileLike(finalName, StagedPrefix(finalName));
-        stream = platform::OpenFileStream(temp, platform::fmOpenReadWrite | platform::fmShareExclusive);
+        stream =
+            platform::OpenFileStream(temp, platform::fmOpenReadWrite | platform::fmShareExclusive);
     } catch (const platform::EStreamError& e) {
         if (!temp.empty()) platform::DeleteFile(temp);
-        throw platform::EFCreateError(
-            "Cannot create file \"" + finalName + "\". " + CauseOf(e), e.SystemError());
+        throw platform::EFCreateError("Cannot create file \"" + finalName + "\". " + CauseOf(e),
+                                      e.SystemError());
     }
     SetArchiveStream(std::move(stream));
     FStaged.push_back({temp, finalName});
@@ -155,6 +156,7 @@ void TZFBaseArchiver::ClearStagedLeftovers(bool creating) {
     const std::string archiveName = platform::ExtractFileName(FileName());
     const std::string pattern = folder + platform::ExtractFileName(StagedFilesMask());
     const int self = platform::CurrentProcessId();
+    bool othersAtWork = false;
     for (const platform::TSearchRec& found :
          platform::FindFiles(pattern, platform::faHidden | platform::faArchive)) {
         if ((found.Attr & platform::faDirectory) != 0 || !BelongsTo(found.Name, archiveName))
@@ -166,9 +168,10 @@ void TZFBaseArchiver::ClearStagedLeftovers(bool creating) {
         const bool atWork = (owner != self && platform::ProcessRunning(owner)) ||
                             (!platform::DeleteFile(folder + found.Name) &&
                              platform::FileExists(folder + found.Name));
-        if (atWork && creating) {
-            throw EZFException::CreateFmt(neCannotCreateOutput, this, {FileName()});
-        }
+        othersAtWork = othersAtWork || atWork;
+    }
+    if (othersAtWork && creating) {
+        throw EZFException::CreateFmt(neCannotCreateOutput, this, {FileName()});
     }
 }
 

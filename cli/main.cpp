@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "zipengine 1.0 (engine 2.72)");
     app.footer(
         "Exit status: 0 done, 1 the engine failed or a file or mask was left out, 2 bad "
-        "arguments or a refusal.\n"
+        "arguments or a refusal, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP (the archive is "
+        "left as it was).\n"
         "Run 'zipengine add --help' or 'zipengine list --help' for the options of a command.");
 
     TAddArguments add;

@@ -320,8 +320,8 @@ TEST_F(FormMainTest, FailureShowsTheBoxesThenRemovesWhatTheRunWrote) {
          "Exception \"EZFException: VidAzove: Cannot open archive file. Opening aborted or invalid "
          "file - Native error: 00045\" during zipping!",
          others},
-        {"the second volume cannot be created", [](auto& faults) { faults.FailOpen("*.z02"); },
-         "Exception \"", others},
+        {"the second volume cannot be created",
+         [](auto& faults) { faults.FailOpen("*.z02.zipengine-*"); }, "Exception \"", others},
         {"the disk fills up", [](auto& faults) { faults.SetWriteCapacity(3'000'000); },
          "Exception \"", others},
         // A volume of an earlier run that could be neither deleted nor replaced: not this run's.
@@ -329,7 +329,7 @@ TEST_F(FormMainTest, FailureShowsTheBoxesThenRemovesWhatTheRunWrote) {
          [&](auto& faults) {
              testsupport::WriteFile(Drive + "/App/TlyData.z02", "old volume");
              faults.FailDelete("*.z02");
-             faults.FailOpen("*.z02");
+             faults.FailRename("*.z02.zipengine-*");
          },
          "Exception \"", withOldVolume},
     };
@@ -633,6 +633,38 @@ TEST_F(FormMainTest, CtrlCIsTheWindowsCloseRequest) {
     struct sigaction restored {};
     ASSERT_EQ(sigaction(SIGINT, &previous, &restored), 0);
     EXPECT_EQ(restored.sa_handler, SIG_IGN);
+}
+
+// SIGTERM and SIGHUP ask nothing: the job is abandoned and the window closes.
+TEST_F(FormMainTest, SigTermAndSigHupAbandonWithoutAQuestion) {
+    fs::create_directories(Drive + "/App/Data");
+    Prefix.WriteSystemReg(HiveWithDataPath("C:\\App\\Data"));
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Console.ClearDialogs();
+        TFormMain form;
+        form.Timer().SetEnabled(false);  // the job is not what this test is about
+        form.Show();
+        std::vector<int> received;
+        std::thread::id thread;
+        std::stop_source handled;
+        {
+            TConsoleInterrupt interrupt([] { ADD_FAILURE() << "not an interrupt"; }, {},
+                                        [&](int number) {
+                                            received.push_back(number);
+                                            thread = std::this_thread::get_id();
+                                            form.Abandon();
+                                            handled.request_stop();
+                                        });
+            kill(getpid(), signal);
+            platform::ServeSynchronize(handled.get_token());
+        }
+        EXPECT_EQ(received, std::vector<int>{signal});
+        EXPECT_EQ(thread, std::this_thread::get_id());
+        EXPECT_TRUE(form.Abandoned());
+        EXPECT_FALSE(form.Window().Visible());
+        EXPECT_TRUE(Texts().empty());
+    }
 }
 
 // The program as a user starts it: `environment` and `arguments` on the command line, within a

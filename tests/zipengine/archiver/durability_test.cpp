@@ -78,9 +78,8 @@ TEST_F(DurabilityTest, TheOldArchiveStaysWholeUntilTheNewOneIsComplete) {
         EXPECT_TRUE(Archive() == before);
         const std::vector<std::string> files = OutFiles();
         ASSERT_EQ(files.size(), 2u);
-        EXPECT_EQ(files[0].rfind(".a.zip.zipengine-" +
-                                     std::to_string(platform::CurrentProcessId()) + "-",
-                                 0),
+        EXPECT_EQ(files[0].rfind(
+                      ".a.zip.zipengine-" + std::to_string(platform::CurrentProcessId()) + "-", 0),
                   0u)
             << files[0];
     };

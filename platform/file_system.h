@@ -89,6 +89,9 @@ public:
     std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) {
         return ListFolder(pattern, attr).Entries;
     }
+    // The name of the file that name reaches when name is a symbolic link (on the drive that
+    // holds the link's target); name itself otherwise, or when no drive holds the target.
+    virtual std::string ResolveLink(const std::string& name) = 0;
     // The identity of the file or folder that name reaches (through links), or nothing.
     virtual std::optional<TFileIdentity> FileIdentity(const std::string& name) = 0;
     // Opens a file with a file mode (stream.h); raises EFOpenError or EFCreateError.

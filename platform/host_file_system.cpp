@@ -195,6 +195,17 @@ public:
         return listing;
     }
 
+    std::string ResolveLink(const std::string& name) override {
+        auto host = HostOf(name);
+        struct stat st {};
+        if (!host || lstat(host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+        char* real = realpath(host->c_str(), nullptr);
+        if (real == nullptr) return name;
+        const std::string target(real);
+        free(real);
+        return WindowsPath(target).value_or(name);
+    }
+
     std::optional<TFileIdentity> FileIdentity(const std::string& name) override {
         struct stat st {};
         if (!StatOf(name, st)) return std::nullopt;

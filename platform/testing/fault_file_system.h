@@ -73,6 +73,7 @@ public:
     }
     int32_t FileAge(const std::string& name) override { return FInner.FileAge(name); }
     TFolderListing ListFolder(const std::string& pattern, uint32_t attr) override;
+    std::string ResolveLink(const std::string& name) override { return FInner.ResolveLink(name); }
     std::optional<TFileIdentity> FileIdentity(const std::string& name) override {
         return FInner.FileIdentity(name);
     }

@@ -59,14 +59,39 @@ class Run:
             self.seen = self.seen[-4096:]
 
     def finish(self):
-        """Drains the terminal and answers the exit status (negative: killed by a signal)."""
+        """Drains the terminal into self.seen and answers the exit status (negative: killed by
+        a signal)."""
         try:
-            while os.read(self.master, 65536):
-                pass
+            while True:
+                chunk = os.read(self.master, 65536)
+                if not chunk:
+                    break
+                self.seen += chunk
         except OSError:
             pass
         os.close(self.master)
         return self.process.wait()
+
+
+def interrupt(args, cwd, sig, reached, prepare, attempts=3):
+    """Runs the tool (after prepare()) and sends it `sig` once its progress has reached a point;
+    answers its exit status and what it said. The terminal holds a little output, so the tool
+    may have finished by the time the test reads that point: such a round tells nothing and is
+    run again."""
+    for _ in range(attempts):
+        prepare()
+        run = Run(args, cwd)
+        reached_it = run.wait_for(reached)
+        if reached_it:
+            run.process.send_signal(sig)
+        status = run.finish()
+        if reached_it and b'interrupted' in run.seen:
+            return status, run.seen
+    return None, b''
+
+
+def signal_points():
+    return lambda overall, name, file: name.endswith('big.bin') and file >= 5
 
 
 def complete_set(path):
@@ -158,15 +183,13 @@ def test_update(root):
         check(leftovers(work) == [], 'left after the next run (%s): %s' % (point, leftovers(work)))
 
     for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
-        shutil.copy(base, archive)
         with open(base, 'rb') as f:
             before = f.read()
-        run = Run(['add', '--level', '0', '--base', src, archive, 'small/f001.txt', 'big.bin'],
-                  work)
-        check(run.wait_for(KILL_POINTS[3][1]), '%s: the tool ended before the signal' % sig.name)
-        run.process.send_signal(sig)
-        status = run.finish()
-        check(status == 128 + sig, '%s: exit status %d, not %d' % (sig.name, status, 128 + sig))
+        status, said = interrupt(['add', '--level', '0', '--base', src, archive,
+                                  'small/f001.txt', 'big.bin'], work, sig, signal_points(),
+                                 lambda: shutil.copy(base, archive))
+        check(status == 128 + sig, '%s: exit status %s, not %d' % (sig.name, status, 128 + sig))
+        check(b'a.zip is left as it was' in said, '%s: the tool said %r' % (sig.name, said[-200:]))
         with open(archive, 'rb') as f:
             check(f.read() == before, '%s: the archive changed' % sig.name)
         check(leftovers(work) == [], '%s: left %s' % (sig.name, leftovers(work)))
@@ -211,10 +234,13 @@ def test_creation(root, split):
         for name in os.listdir(work):
             os.remove(os.path.join(work, name))
 
-    run = Run(args, work)
-    check(run.wait_for(KILL_POINTS[3][1]), '%s: the tool ended before SIGINT' % kind)
-    run.process.send_signal(signal.SIGINT)
-    check(run.finish() == 130, '%s: SIGINT does not end with 130' % kind)
+    def empty_work():
+        for name in os.listdir(work):
+            os.remove(os.path.join(work, name))
+
+    status, said = interrupt(args, work, signal.SIGINT, signal_points(), empty_work)
+    check(status == 130, '%s: SIGINT ends with %s, not 130' % (kind, status))
+    check(b'n.zip was not made' in said, '%s: the tool said %r' % (kind, said[-200:]))
     check(os.listdir(work) == [], '%s: SIGINT left %s' % (kind, os.listdir(work)))
 
 

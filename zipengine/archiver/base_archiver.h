@@ -397,12 +397,15 @@ protected:
     void CloseStagedVolume();
     // The archive is complete: every staged file takes its final name, the last one lastName,
     // which is opened again with reopenMode as the archive stream.
-    void CommitStagedFiles(const std::string& lastName, uint16_t reopenMode);
+    void CommitStagedFiles(std::string lastName, uint16_t reopenMode);
     // Closes and deletes every staged file.
     void DiscardStagedFiles();
     // Deletes the staged files of FileName that processes now gone left behind; when creating,
     // raises native error 36 if another archiver is writing the same archive now.
     void ClearStagedLeftovers(bool creating);
+    // The file that FileName names, through a symbolic link: the file that a new archive
+    // replaces, beside which it is written.
+    std::string ArchiveTarget() const;
     // A mask that selects every temporary file of this archive and its volumes.
     std::string StagedFilesMask() const;
     // Files of the archive lie under temporary names that no commit has given their names yet.

@@ -187,10 +187,11 @@ void TZFBaseArchiver::SaveToFileName() {
     // Written under a temporary name and renamed: an archive of that name stays whole.
     std::unique_ptr<platform::TStream> memory = TakeArchiveStream();
     try {
-        OpenStagedFile(FileName());
+        const std::string target = ArchiveTarget();
+        OpenStagedFile(target);
         memory->SetPosition(0);
         ArchiveStream()->CopyFrom(*memory, memory->Size());
-        CommitStagedFiles(FileName(), kOpenExistingForWriting);
+        CommitStagedFiles(target, kOpenExistingForWriting);
     } catch (...) {
         DiscardStagedFiles();
         SetArchiveStream(std::move(memory));

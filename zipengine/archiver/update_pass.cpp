@@ -197,7 +197,7 @@ void TZFBaseArchiver::PrepareOutput(int64_t cut) {
         if (InMemory()) {
             SetArchiveStream(std::make_unique<platform::TMemoryStream>());
         } else {
-            OpenStagedFile(FileName());
+            OpenStagedFile(ArchiveTarget());
         }
         old->SetPosition(0);
         ArchiveStream()->CopyFrom(*old, cut);

@@ -147,7 +147,8 @@ void TZFDirManager::WriteDirectory() {
 void TZFDirManager::GiveArchiveItsNames() {
     if (!FArchiver.HasStagedFiles()) return;
     if (FArchiver.SpanningMode() == smNone) {
-        FArchiver.CommitStagedFiles(FArchiver.FileName(),
+        // The name it was staged for: FileName, or the file a link of that name points at.
+        FArchiver.CommitStagedFiles(FArchiver.FStaged.back().FinalName,
                                     platform::fmOpenReadWrite | platform::fmShareDenyWrite);
         return;
     }

@@ -95,7 +95,7 @@ void TZFBaseArchiver::CloseStagedVolume() {
     }
 }
 
-void TZFBaseArchiver::CommitStagedFiles(const std::string& lastName, uint16_t reopenMode) {
+void TZFBaseArchiver::CommitStagedFiles(std::string lastName, uint16_t reopenMode) {
     // The bytes reach the disk before a name points at them: after a power cut a name holds
     // the old file or the whole new one.
     if (auto* file = dynamic_cast<platform::TFileStream*>(ArchiveStream())) file->Flush();
@@ -108,7 +108,7 @@ void TZFBaseArchiver::CommitStagedFiles(const std::string& lastName, uint16_t re
     FStaged.back().FinalName = lastName;
     std::set<std::string> folders;
     for (size_t i = 0; i < FStaged.size(); ++i) {
-        const TZFStagedFile& file = FStaged[i];
+        const TZFStagedFile file = FStaged[i];
         if (platform::RenameFile(file.TempName, file.FinalName)) {
             folders.insert(platform::ExtractFilePath(platform::ExpandFileName(file.FinalName)));
             continue;
@@ -144,16 +144,24 @@ void TZFBaseArchiver::DiscardStagedFiles() {
     FStaged.clear();
 }
 
+std::string TZFBaseArchiver::ArchiveTarget() const {
+    // A link keeps pointing at the archive: the new one replaces the link's target, on the
+    // target's own file system.
+    return platform::FileSystem().ResolveLink(FileName());
+}
+
 std::string TZFBaseArchiver::StagedFilesMask() const {
-    const std::string archiveName = platform::ExtractFileName(FileName());
+    const std::string target = ArchiveTarget();
+    const std::string archiveName = platform::ExtractFileName(target);
     const std::string ext = platform::ExtractFileExt(archiveName);
-    return platform::ExtractFilePath(FileName()) + "." +
+    return platform::ExtractFilePath(target) + "." +
            archiveName.substr(0, archiveName.size() - ext.size()) + "*" + kStagedTag + "*.tmp";
 }
 
 void TZFBaseArchiver::ClearStagedLeftovers(bool creating) {
-    const std::string folder = platform::ExtractFilePath(platform::ExpandFileName(FileName()));
-    const std::string archiveName = platform::ExtractFileName(FileName());
+    const std::string target = ArchiveTarget();
+    const std::string folder = platform::ExtractFilePath(platform::ExpandFileName(target));
+    const std::string archiveName = platform::ExtractFileName(target);
     const std::string pattern = folder + platform::ExtractFileName(StagedFilesMask());
     const int self = platform::CurrentProcessId();
     bool othersAtWork = false;

@@ -47,7 +47,7 @@ void TZFBaseArchiver::OpenVolumeFile(const std::string& name) {
     FreeArchiveStream();
     // What is made new lies under a temporary name until the archive is complete.
     if (OpenMode() == platform::fmCreate) {
-        OpenStagedFile(name);
+        OpenStagedFile(SpanningMode() == smNone && name == FileName() ? ArchiveTarget() : name);
         return;
     }
     SetArchiveStream(platform::OpenFileStream(name, OpenMode()));

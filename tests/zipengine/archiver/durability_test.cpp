@@ -93,6 +93,31 @@ TEST_F(DurabilityTest, TheOldArchiveStaysWholeUntilTheNewOneIsComplete) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// An archive reached through a symbolic link stays behind its link: the new archive replaces
+// the link's target, and is written beside it, on its own file system.
+TEST_F(DurabilityTest, AnArchiveBehindALinkIsReplacedBehindIt) {
+    fs::create_directories(Host + "/real");
+    Src("a.dat", "first");
+    Zip.SetFileName("C:\\real\\a.zip");
+    Add({"a.dat"});
+    fs::create_symlink(Host + "/real/a.zip", Host + "/out/a.zip");
+    Zip.SetFileName("C:\\out\\a.zip");
+    Src("b.dat", "second");
+    Zip.OnFileProgress = [&](TComponent*, const std::string&, double, TZFProcessOperation,
+                             TZFProgressPhase,
+                             bool&) { EXPECT_EQ(OutFiles(), std::vector<std::string>{"a.zip"}); };
+    Add({"b.dat"});
+    EXPECT_TRUE(fs::is_symlink(Host + "/out/a.zip"));
+    EXPECT_EQ(fs::read_symlink(Host + "/out/a.zip"), Host + "/real/a.zip");
+    std::vector<std::string> real;
+    for (const auto& entry : fs::directory_iterator(Host + "/real"))
+        real.push_back(entry.path().filename().string());
+    EXPECT_EQ(real, std::vector<std::string>{"a.zip"});
+    Zip.OpenArchive();
+    EXPECT_EQ(Zip.DirManager()->Directory().Count(), 2);
+    Zip.CloseArchive();
+}
+
 // A new archive, single or split, has no file under its names until it is complete, and none
 // at all when its transaction fails.
 TEST_F(DurabilityTest, ANewArchiveAppearsWholeOrNotAtAll) {

@@ -34,6 +34,7 @@
 namespace zipengine {
 
 class TZFDirManager;
+class TZFDeflatePool;
 struct TDirItem;
 
 class TZFBaseArchiver : public platform::TComponent {
@@ -77,6 +78,14 @@ public:
     // The folder that relative masks and stored relative paths start from.
     const std::string& BaseDir() const { return FBaseDir; }
     void SetBaseDir(const std::string& value) { FBaseDir = value; }
+
+    // How many threads deflate an entry's data: 0 (the default) one per core this process may
+    // run on, 1 the calling thread alone, N that many worker threads (at most 256). Large
+    // entries are cut into blocks of 256 KiB that are compressed at once; the archive's bytes
+    // are the same whatever the count. A count outside 0..256 raises platform::Exception and
+    // changes nothing. The events still come from the thread that called the operation.
+    int CompressionThreads() const;
+    void SetCompressionThreads(int threads);
 
     // Folder of temporary files; empty for the system's.
     const std::string& TempDir() const { return FTempDir; }
@@ -192,7 +201,9 @@ public:
     bool StoreItem(int index);
     // Reads source in blocks, compresses (or copies) and encrypts them into dest, updating the
     // CRC and sizes of item; false when cancelled. Takes the bytes from source's position to
-    // its end, as long as the source is when the call starts.
+    // its end, as long as the source is when the call starts. The data is deflated as one raw
+    // deflate stream made of 256 KiB blocks, each primed with the 32 KiB before it, on
+    // CompressionThreads() threads; the reads, the writes and the events stay on the caller.
     bool CompressItemData(platform::TStream& source, platform::TStream& dest, TDirItem& item);
     // The same for exactly `size` bytes from source's position: a file that grows meanwhile
     // gives no more, one that shrinks fails (native error 34). StoreItem measures its source
@@ -374,7 +385,13 @@ protected:
         int64_t TruncationPoint = 0;
         // The old bytes behind the truncation point, kept for copying and for a rollback.
         std::unique_ptr<TZFTempFile> TailBackup;
+        // The free space last asked for the volume of this name, less what was written since.
+        std::string FreeSpaceVolume;
+        int64_t FreeSpace = 0;
     };
+
+    // The threads and blocks that compress entries, made for the CompressionThreads in force.
+    TZFDeflatePool& DeflatePool();
 
     // The update pass: writes the pending items and the directory; rolls back on failure.
     void ProcessUpdate();
@@ -431,6 +448,8 @@ private:
     bool FInMemory = false;
     platform::TStream* FArchiveStream = nullptr;  // FOwnedStream, or the host's stream
     std::unique_ptr<platform::TStream> FOwnedStream;
+    int FCompressionThreads = 0;
+    std::unique_ptr<TZFDeflatePool> FDeflatePool;
 };
 
 // The component hosts use: the archiver with the Zip64 mode published, off by default.

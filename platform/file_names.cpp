@@ -162,6 +162,13 @@ std::string ExcludeTrailingPathDelimiter(std::string_view name) {
 }
 
 std::string ExtractRelativePath(std::string_view baseName, std::string_view destName) {
+    // A name below the base folder, both plain full paths: the rest of the name, as it is.
+    const std::string_view baseFolder = baseName.substr(0, NamePartStart(baseName));
+    if (IsExpandedDrivePath(baseFolder) && IsExpandedDrivePath(destName) &&
+        destName.size() > baseFolder.size() && baseFolder.back() == PathDelim &&
+        SameText(destName.substr(0, baseFolder.size()), baseFolder)) {
+        return std::string(destName.substr(baseFolder.size()));
+    }
     std::string baseDrive = ExtractFileDrive(baseName);
     std::string destDrive = ExtractFileDrive(destName);
     if (!SameText(baseDrive, destDrive)) return std::string(destName);

@@ -160,7 +160,7 @@ public:
             AddEntry(dirfd(dir), hostName, name, entry->d_type, attr, listing);
         }
         closedir(dir);
-        if (keepNames) FNames.SetListing(*host, hostNames);
+        if (keepNames) FNames.SetListing(*host, std::move(hostNames));
         if (foldersOnly) {
             std::erase_if(listing.Entries,
                           [](const TSearchRec& entry) { return (entry.Attr & faDirectory) == 0; });

@@ -19,7 +19,7 @@ std::optional<std::string> FindInFolder(const std::string& folder, const std::st
     const bool listed = cache.Listed(folder);
     if (!listed && cache.Active()) {
         if (std::optional<std::vector<std::string>> names = ReadHostNames(folder)) {
-            cache.SetListing(folder, *names);
+            cache.SetListing(folder, std::move(*names));
             if (auto known = cache.Find(folder, part)) return known;
         }
     }
@@ -59,7 +59,7 @@ std::optional<std::vector<std::string>> ReadHostNames(const std::string& folder)
 }
 
 std::string ResolveHostPath(const std::string& fullName, const std::string& driveRoot,
-                            TNameCache& cache, bool& exists) {
+                            TNameCache& cache, bool& exists, bool keep) {
     if (auto known = cache.HostPath(fullName)) {
         exists = true;
         return *known;
@@ -68,9 +68,9 @@ std::string ResolveHostPath(const std::string& fullName, const std::string& driv
     const size_t separator = fullName.rfind('\\');
     exists = true;
     if (separator == std::string::npos) return driveRoot;  // "X:" alone
-    std::string folder =
-        separator <= 2 ? driveRoot
-                       : ResolveHostPath(fullName.substr(0, separator), driveRoot, cache, exists);
+    std::string folder = separator <= 2 ? driveRoot
+                                        : ResolveHostPath(fullName.substr(0, separator), driveRoot,
+                                                          cache, exists, true);
     const std::string part = HostFormOfWindowsName(fullName.substr(separator + 1));
     if (part.empty()) return folder;  // the root, or a folder named with a separator at its end
     // Nothing below a missing folder exists either.
@@ -78,7 +78,8 @@ std::string ResolveHostPath(const std::string& fullName, const std::string& driv
         exists ? FindInFolder(folder, part, cache) : std::optional<std::string>();
     exists = name.has_value();
     std::string host = JoinHost(folder, name ? *name : part);
-    if (exists) cache.SetHostPath(fullName, host);
+    // A file is mostly asked for once; a folder for every name in it.
+    if (exists && keep) cache.SetHostPath(fullName, host);
     return host;
 }
 

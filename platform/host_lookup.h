@@ -22,8 +22,8 @@ std::optional<std::vector<std::string>> ReadHostNames(const std::string& folder)
 // The host path of the full, expanded Windows name `fullName` ("X:\...", see ExpandFileNameIn),
 // below driveRoot, the host folder of its drive. Components that do not exist keep the name
 // given, and so does everything below the first one that does not exist; `exists` tells
-// whether every one did. What exists is kept in the cache by its whole name.
+// whether every one did. The folders on the way are kept in the cache by their whole names.
 std::string ResolveHostPath(const std::string& fullName, const std::string& driveRoot,
-                            TNameCache& cache, bool& exists);
+                            TNameCache& cache, bool& exists, bool keep = false);
 
 }  // namespace platform

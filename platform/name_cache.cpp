@@ -85,11 +85,17 @@ std::optional<std::string> TNameCache::Find(const std::string& folder, const std
     TFolder& cached = entry->second;
     if (auto found = cached.Found.find(part); found != cached.Found.end()) return found->second;
     if (!cached.Listed) return std::nullopt;
+    if (cached.Names.count(part) != 0) return part;
+    if (!cached.Folded) {
+        for (const std::string& name : cached.Names) {
+            cached.NamesByFold[AnsiUpperCase(name)].insert(name);
+        }
+        cached.Folded = true;
+    }
     auto names = cached.NamesByFold.find(AnsiUpperCase(part));
     if (names == cached.NamesByFold.end() || names->second.empty()) return std::nullopt;
-    const std::string name = names->second.count(part) != 0 ? part : *names->second.begin();
-    Remember(cached, part, name);
-    return name;
+    Remember(cached, part, *names->second.begin());
+    return *names->second.begin();
 }
 
 bool TNameCache::Listed(const std::string& folder) {
@@ -104,13 +110,15 @@ void TNameCache::Found(const std::string& folder, const std::string& part,
     if (FDepth > 0) Remember(FFolders[folder], part, name);
 }
 
-void TNameCache::SetListing(const std::string& folder, const std::vector<std::string>& names) {
+void TNameCache::SetListing(const std::string& folder, std::vector<std::string> names) {
     std::lock_guard<std::mutex> guard(FLock);
     if (FDepth == 0) return;
     TFolder& cached = FFolders[folder];
     cached.Listed = true;
+    cached.Names.clear();
+    for (std::string& name : names) cached.Names.insert(std::move(name));
+    cached.Folded = false;
     cached.NamesByFold.clear();
-    for (const std::string& name : names) cached.NamesByFold[AnsiUpperCase(name)].insert(name);
 }
 
 void TNameCache::Added(const std::string& hostPath) {
@@ -119,10 +127,15 @@ void TNameCache::Added(const std::string& hostPath) {
     FHostPaths.clear();
     auto entry = FFolders.find(folder);
     if (entry == FFolders.end()) return;
+    TFolder& cached = entry->second;
     const std::string fold = AnsiUpperCase(name);
-    ForgetFold(entry->second, fold);
-    Remember(entry->second, name, name);
-    if (entry->second.Listed) entry->second.NamesByFold[fold].insert(name);
+    ForgetFold(cached, fold);
+    if (!cached.Listed) {
+        Remember(cached, name, name);
+        return;
+    }
+    cached.Names.insert(name);
+    if (cached.Folded) cached.NamesByFold[fold].insert(name);
 }
 
 void TNameCache::Removed(const std::string& hostPath) {
@@ -130,9 +143,11 @@ void TNameCache::Removed(const std::string& hostPath) {
     std::lock_guard<std::mutex> guard(FLock);
     FHostPaths.clear();
     if (auto entry = FFolders.find(folder); entry != FFolders.end()) {
+        TFolder& cached = entry->second;
         const std::string fold = AnsiUpperCase(name);
-        ForgetFold(entry->second, fold);
-        if (entry->second.Listed) entry->second.NamesByFold[fold].erase(name);
+        ForgetFold(cached, fold);
+        cached.Names.erase(name);
+        if (cached.Folded) cached.NamesByFold[fold].erase(name);
     }
     // A folder goes with everything that was found below it.
     const std::string below = hostPath + "/";

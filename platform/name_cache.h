@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/drive_map.h"
@@ -51,19 +52,22 @@ public:
     // `part` was found in folder under the host name `name`.
     void Found(const std::string& folder, const std::string& part, const std::string& name);
     // These are all the host names of the folder.
-    void SetListing(const std::string& folder, const std::vector<std::string>& names);
+    void SetListing(const std::string& folder, std::vector<std::string> names);
     // The file system made the host path, or took it away (a folder with all below it).
     void Added(const std::string& hostPath);
     void Removed(const std::string& hostPath);
 
 private:
     struct TFolder {
-        // A name asked for and the host name it stands for.
+        // A name asked for and the host name it stands for, when not simply in the listing.
         std::unordered_map<std::string, std::string> Found;
         // The names asked for, by their upper-case form: what a change of that name touches.
         std::unordered_map<std::string, std::vector<std::string>> PartsByFold;
         bool Listed = false;
-        // With the listing: every host name by its upper-case form.
+        // With the listing: every host name, and by their upper-case forms once a name is
+        // asked for that is not there exactly.
+        std::unordered_set<std::string> Names;
+        bool Folded = false;
         std::unordered_map<std::string, std::set<std::string>> NamesByFold;
     };
 

@@ -89,8 +89,9 @@ public:
         uint8_t* bytes = block->Output();
         if (FEncrypt) EncryptBuffer(length, 0, bytes, FKeys);
         if (FDest.Write(bytes, length) < length) return TResult::trFull;
-        FCrc = static_cast<uint32_t>(
-            crc32_combine(FCrc, block->Crc, static_cast<z_off_t>(block->Length)));
+        FCrc = FBytesDone == 0 ? block->Crc
+                               : static_cast<uint32_t>(crc32_combine(
+                                     FCrc, block->Crc, static_cast<z_off_t>(block->Length)));
         FBytesDone += static_cast<int64_t>(block->Length);
         FBytesWritten += length;
         pipeline.ReleaseOldest();
@@ -172,7 +173,6 @@ bool TZFBaseArchiver::CompressItemData(platform::TStream& source, platform::TStr
     // zlib refuses a level above 9: the entry fails before anything of it is written.
     if (item.CompressionMode > kMaxDeflateLevel) throw ECompressionError();
     TCentralHeader header = item.Header;
-    const int64_t start = source.Position();
     const int64_t blockSize = BlockBufferSize(item.CompressionMode);
     const auto operation = static_cast<TZFProcessOperation>(item.EntryAction);
 
@@ -185,6 +185,7 @@ bool TZFBaseArchiver::CompressItemData(platform::TStream& source, platform::TStr
     uint32_t prePassCrc = 0;
     if (!item.Password.empty()) {
         // The header of the encrypted data carries the CRC, so it is known before any data.
+        const int64_t start = source.Position();
         prePassCrc = CrcOfSource(source, size, pool->Block(0).Data(), kDeflateBlockSize);
         source.SetPosition(start);
         if (!output.StartEncryption(item.Password, prePassCrc)) {

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace zipengine {
 
@@ -29,23 +30,23 @@ int AvailableCores() {
 }
 
 TZFDeflatePool::TZFDeflatePool(int threads) : FThreads(std::max(threads, 1)) {
-    const int blocks =
-        FThreads == 1 ? 1 : std::min(FThreads * kBlocksPerWorker + kSpareBlocks, kMaxBlocks);
+    auto blocksFor = [](int workers) {
+        return workers == 0 ? 1 : std::min(workers * kBlocksPerWorker + kSpareBlocks, kMaxBlocks);
+    };
+    // The blocks first: nothing may fail once a worker runs.
+    const int blocks = blocksFor(FThreads == 1 ? 0 : FThreads);
     for (int i = 0; i < blocks; ++i) FBlocks.push_back(std::make_unique<TDeflateBlock>());
     if (FThreads == 1) return;
+    FWorkers.reserve(static_cast<size_t>(FThreads));
+    // A thread the system will not give is done without: the caller compresses what is left.
     try {
         for (int i = 0; i < FThreads; ++i) FWorkers.emplace_back([this] { Work(); });
-    } catch (...) {
-        Stop();
-        throw;
+    } catch (const std::system_error&) {
     }
+    FBlocks.resize(static_cast<size_t>(blocksFor(static_cast<int>(FWorkers.size()))));
 }
 
 TZFDeflatePool::~TZFDeflatePool() {
-    Stop();
-}
-
-void TZFDeflatePool::Stop() {
     {
         std::lock_guard<std::mutex> guard(FLock);
         FStopping = true;

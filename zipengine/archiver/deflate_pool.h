@@ -26,13 +26,15 @@ int AvailableCores();
 class TZFDeflatePool {
 public:
     // `threads` compressing threads (at least 1): with 1 the caller compresses every block
-    // itself and no thread is started; otherwise that many workers.
+    // itself and no thread is started; otherwise that many workers, or as many as the system
+    // gives (none: the caller compresses).
     explicit TZFDeflatePool(int threads);
     // Waits for the workers to finish what they hold, then ends them.
     ~TZFDeflatePool();
     TZFDeflatePool(const TZFDeflatePool&) = delete;
     TZFDeflatePool& operator=(const TZFDeflatePool&) = delete;
 
+    // The count the pool was made for.
     int Threads() const { return FThreads; }
     // Whether a TZFBlockPipeline is using the blocks: a second one must use a pool of its own.
     bool InUse() const { return FInUse; }
@@ -53,8 +55,6 @@ public:
 
 private:
     void Work();
-    // Lets the workers finish what is queued and joins them.
-    void Stop();
 
     int FThreads;
     bool FInUse = false;

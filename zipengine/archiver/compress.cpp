@@ -114,6 +114,40 @@ private:
 
 using TResult = TEntryOutput::TResult;
 
+// Reads `size` bytes of source into the pipeline's blocks and writes what they make through
+// output, in data order. Stops when `cancelled` answers true (asked as each read block of
+// readBlockSize bytes begins), at a short read, and when the medium is full. Unless cancelled,
+// every block that was read is written, so that the output's count tells how far the data
+// went.
+template <typename Cancelled>
+void PumpBlocks(platform::TStream& source, int64_t size, int64_t readBlockSize,
+                TZFBlockPipeline& pipeline, TEntryOutput& output, Cancelled cancelled) {
+    int64_t submitted = 0;
+    bool full = false;  // the medium took fewer bytes than offered
+    while (submitted < size && !full) {
+        if (submitted % readBlockSize == 0 && cancelled(submitted)) return;
+        while (!pipeline.HasFreeBlock() && !full) {
+            full = output.WriteOldest(pipeline, true) == TResult::trFull;
+        }
+        if (full) return;
+        TDeflateBlock& block = pipeline.NextBlock();
+        const int64_t length = std::min(static_cast<int64_t>(kDeflateBlockSize), size - submitted);
+        if (ReadFully(source, block.Data(), length) < length) break;
+        pipeline.Submit(block, static_cast<size_t>(length), submitted + length == size);
+        submitted += length;
+        // What is finished goes out at once, so that few blocks wait.
+        TResult result;
+        while ((result = output.WriteOldest(pipeline, false)) == TResult::trWritten) {
+        }
+        full = result == TResult::trFull;
+    }
+    while (!full) {
+        const TResult result = output.WriteOldest(pipeline, true);
+        if (result == TResult::trNothing) return;
+        full = result == TResult::trFull;
+    }
+}
+
 // Puts the sizes of a stored entry into its header, in Zip64 form where they do not fit (or
 // always, with zmAlways); native error 41 when Zip64 is needed and disabled.
 void SetEntrySizes(const TZFBaseArchiver& archiver, TDirItem& item, TCentralHeader& header,
@@ -173,7 +207,6 @@ bool TZFBaseArchiver::CompressItemData(platform::TStream& source, platform::TStr
     // zlib refuses a level above 9: the entry fails before anything of it is written.
     if (item.CompressionMode > kMaxDeflateLevel) throw ECompressionError();
     TCentralHeader header = item.Header;
-    const int64_t blockSize = BlockBufferSize(item.CompressionMode);
     const auto operation = static_cast<TZFProcessOperation>(item.EntryAction);
 
     // A second entry at once (from an event handler) gets blocks of its own.
@@ -209,32 +242,7 @@ bool TZFBaseArchiver::CompressItemData(platform::TStream& source, platform::TStr
     };
 
     TZFBlockPipeline pipeline(*pool, item.CompressionMode, header.Method == kMethodDeflated, size);
-    int64_t submitted = 0;
-    bool full = false;  // the medium took fewer bytes than offered
-    while (submitted < size && !full) {
-        if (submitted % blockSize == 0 && cancelled(submitted)) break;
-        while (!pipeline.HasFreeBlock() && !full) {
-            full = output.WriteOldest(pipeline, true) == TResult::trFull;
-        }
-        if (full) break;
-        TDeflateBlock& block = pipeline.NextBlock();
-        const int64_t length = std::min(static_cast<int64_t>(kDeflateBlockSize), size - submitted);
-        if (ReadFully(source, block.Data(), length) < length) break;
-        pipeline.Submit(block, static_cast<size_t>(length), submitted + length == size);
-        submitted += length;
-        // What is finished goes out at once, so that few blocks wait.
-        TResult result;
-        while ((result = output.WriteOldest(pipeline, false)) == TResult::trWritten) {
-        }
-        full = result == TResult::trFull;
-    }
-    // What is in flight is written unless cancelled, after a short read too: the count then
-    // tells how far the data went.
-    while (!FPass.Cancel && !full) {
-        const TResult result = output.WriteOldest(pipeline, true);
-        if (result == TResult::trNothing) break;
-        full = result == TResult::trFull;
-    }
+    PumpBlocks(source, size, BlockBufferSize(item.CompressionMode), pipeline, output, cancelled);
 
     const int64_t bytesRead = output.BytesDone();
     if (bytesRead == size && !item.Password.empty() && output.Crc() != prePassCrc) {

@@ -1,5 +1,7 @@
 #include "zipengine/archiver/deflate_block.h"
 
+#include <zlib.h>
+
 #include <cstdlib>
 
 #include "zipengine/archiver/compression_error.h"
@@ -49,23 +51,26 @@ void DeflateInto(TDeflateBlock& block, z_stream& stream) {
 
 }  // namespace
 
+TRawDeflater::TRawDeflater() = default;
+
 TRawDeflater::~TRawDeflater() {
-    if (FOpen) deflateEnd(&FStream);
+    if (FOpen) deflateEnd(FStream.get());
 }
 
 void TRawDeflater::Prepare(int level) {
     if (FOpen && level == FLevel) {
-        if (deflateReset(&FStream) != Z_OK) throw ECompressionError();
+        if (deflateReset(FStream.get()) != Z_OK) throw ECompressionError();
         return;
     }
-    if (FOpen) deflateEnd(&FStream);
+    if (FOpen) deflateEnd(FStream.get());
     FOpen = false;
-    FStream = z_stream{};
-    FStream.zalloc = ZeroedAlloc;
-    FStream.zfree = FreeZeroed;
-    FStream.opaque = nullptr;
-    if (deflateInit2(&FStream, level, Z_DEFLATED, kRawWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
+    if (FStream == nullptr) FStream = std::make_unique<z_stream>();
+    *FStream = z_stream{};
+    FStream->zalloc = ZeroedAlloc;
+    FStream->zfree = FreeZeroed;
+    FStream->opaque = nullptr;
+    if (deflateInit2(FStream.get(), level, Z_DEFLATED, kRawWindowBits, kMemLevel,
+                     Z_DEFAULT_STRATEGY) != Z_OK) {
         // A failed initialisation has freed what it allocated.
         throw ECompressionError();
     }

@@ -12,12 +12,13 @@
 //     CompressDeflateBlock(block, deflater);     // block.Crc, block.Output()
 #pragma once
 
-#include <zlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <vector>
+
+struct z_stream_s;
 
 namespace zipengine {
 
@@ -31,17 +32,17 @@ constexpr size_t kDeflateWindowSize = 32 * 1024;
 // exactly once.
 class TRawDeflater {
 public:
-    TRawDeflater() = default;
+    TRawDeflater();
     ~TRawDeflater();
     TRawDeflater(const TRawDeflater&) = delete;
     TRawDeflater& operator=(const TRawDeflater&) = delete;
 
     // Makes the stream a fresh one of `level`; raises ECompressionError when zlib refuses it.
     void Prepare(int level);
-    z_stream& Stream() { return FStream; }
+    z_stream_s& Stream() { return *FStream; }
 
 private:
-    z_stream FStream{};
+    std::unique_ptr<z_stream_s> FStream;
     bool FOpen = false;
     int FLevel = -1;
 };

@@ -132,7 +132,8 @@ int64_t TZFBaseArchiver::WriteVolumeData(const void* buffer, int64_t count,
         platform::TStream* stream = ArchiveStream();
         if (!stream) return done;
         const int64_t buffered = volumeBuffer ? volumeBuffer->Size() : 0;
-        const bool emptyVolume = stream->Size() == 0 && buffered == 0;
+        const int64_t volumeSize = stream->Size();
+        const bool emptyVolume = volumeSize == 0 && buffered == 0;
 
         // Asked anew for every volume and whenever it gets short (others may be writing to the
         // same disk); a write that comes back short forgets it.
@@ -144,7 +145,7 @@ int64_t TZFBaseArchiver::WriteVolumeData(const void* buffer, int64_t count,
         }
         int64_t free = FPass.FreeSpace - buffered;
         const int64_t limit = SpanningOptions().GetVolumeSize(info);
-        const int64_t room = limit - stream->Size() - buffered;
+        const int64_t room = limit - volumeSize - buffered;
         if (limit != TZFSpanningOptions::kNoLimit) free = std::min(room, free);
         if (free < 0) return done;
 

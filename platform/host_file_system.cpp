@@ -139,8 +139,9 @@ public:
         TFolderListing listing;
         std::string folder = ExtractFilePath(pattern);
         std::string mask = ExtractFileName(pattern);
-        auto host =
-            HostOf(ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder)));
+        const std::string full =
+            ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder));
+        auto host = HostOf(full);
         if (!host) return listing;
         DIR* dir = opendir(host->c_str());
         if (dir == nullptr) {
@@ -148,7 +149,8 @@ public:
             listing.Unreadable = errno != ENOENT && errno != ENOTDIR;
             return listing;
         }
-        const bool keepNames = FNames.Active();
+        TNameCache& names = NamesFor(full);
+        const bool keepNames = names.Active();
         std::vector<std::string> hostNames;
         while (dirent* entry = readdir(dir)) {
             std::string hostName = entry->d_name;
@@ -160,7 +162,7 @@ public:
             AddEntry(dirfd(dir), hostName, name, entry->d_type, attr, listing);
         }
         closedir(dir);
-        if (keepNames) FNames.SetListing(*host, std::move(hostNames));
+        if (keepNames) names.SetListing(*host, std::move(hostNames));
         if (foldersOnly) {
             std::erase_if(listing.Entries,
                           [](const TSearchRec& entry) { return (entry.Attr & faDirectory) == 0; });
@@ -317,20 +319,43 @@ private:
         std::optional<std::string> root = DriveRoot(drive[0]);
         if (!root) return std::nullopt;
         bool exists = false;
-        return ResolveHostPath(full, *root, FNames, exists);
+        return ResolveHostPath(full, *root, NamesFor(full), exists);
     }
 
-    std::optional<std::string> DriveRoot(char letter) {
+    std::vector<TDriveMapping> Drives() {
         std::optional<std::vector<TDriveMapping>> drives = FNames.Drives();
         if (!drives) {
             drives = DriveMappings();
             FNames.SetDrives(*drives);
         }
+        return *drives;
+    }
+
+    std::optional<std::string> DriveRoot(char letter) {
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
-        for (const TDriveMapping& drive : *drives) {
+        for (const TDriveMapping& drive : Drives()) {
             if (drive.Letter == upper) return drive.HostRoot;
         }
         return std::nullopt;
+    }
+
+    // The names kept for the drive of a full name: none for a removable drive, whose disk may
+    // be changed at any time (a spanned archive asks for the next one).
+    TNameCache& NamesFor(const std::string& fullName) {
+        const std::string drive = AnsiUpperCase(ExtractFileDrive(fullName));
+        if (!FNames.Active() || drive.size() != 2) return FNames;
+        std::optional<std::string> removable = FNames.RemovableDrives();
+        if (!removable) {
+            removable = "AB";
+            for (const TDriveMapping& mapped : Drives()) {
+                if (mapped.Letter != 'A' && mapped.Letter != 'B' &&
+                    IsRemovableDrive(std::string{mapped.Letter, ':'})) {
+                    *removable += mapped.Letter;
+                }
+            }
+            FNames.SetRemovableDrives(*removable);
+        }
+        return removable->find(drive[0]) != std::string::npos ? FUnkept : FNames;
     }
 
     // Adds the entry `name` (`hostName` in the folder open as folderFd, of the directory entry
@@ -429,6 +454,8 @@ private:
     }
 
     TNameCache FNames;
+    // Never in an operation: it keeps nothing.
+    TNameCache FUnkept;
 };
 
 }  // namespace

@@ -26,6 +26,7 @@ void TNameCache::End() {
         FCurrentDir.reset();
         FTempFolder.reset();
         FDrives.reset();
+        FRemovableDrives.reset();
         FHostPaths.clear();
         FFolders.clear();
     }
@@ -64,6 +65,16 @@ std::optional<std::vector<TDriveMapping>> TNameCache::Drives() {
 void TNameCache::SetDrives(const std::vector<TDriveMapping>& drives) {
     std::lock_guard<std::mutex> guard(FLock);
     if (FDepth > 0) FDrives = drives;
+}
+
+std::optional<std::string> TNameCache::RemovableDrives() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FRemovableDrives;
+}
+
+void TNameCache::SetRemovableDrives(const std::string& letters) {
+    std::lock_guard<std::mutex> guard(FLock);
+    if (FDepth > 0) FRemovableDrives = letters;
 }
 
 std::optional<std::string> TNameCache::HostPath(const std::string& windowsName) {

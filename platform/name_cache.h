@@ -38,6 +38,9 @@ public:
     void SetTempFolder(const std::string& name);
     std::optional<std::vector<TDriveMapping>> Drives();
     void SetDrives(const std::vector<TDriveMapping>& drives);
+    // The letters of the removable drives, whose names are not to be kept.
+    std::optional<std::string> RemovableDrives();
+    void SetRemovableDrives(const std::string& letters);
 
     // The host path of a whole Windows name (as given) that exists, once found.
     std::optional<std::string> HostPath(const std::string& windowsName);
@@ -80,6 +83,7 @@ private:
     std::optional<std::string> FCurrentDir;
     std::optional<std::string> FTempFolder;
     std::optional<std::vector<TDriveMapping>> FDrives;
+    std::optional<std::string> FRemovableDrives;
     // Whole names; any change of a name forgets them all.
     std::unordered_map<std::string, std::string> FHostPaths;
     std::unordered_map<std::string, TFolder> FFolders;

@@ -447,6 +447,20 @@ TEST_F(FileSystemTest, AnOperationSeesItsOwnChangesAndNamesMadeMeanwhile) {
               (std::vector<std::string>{"A.dat", ExtractFileName(temp), "late.dat", "New.Zip"}));
 }
 
+// A removable drive may hold another disk at any moment (a spanned archive asks for the next
+// one): in an operation too, its names are looked up on the disk every time.
+TEST_F(FileSystemTest, TheNamesOfARemovableDriveAreNeverKept) {
+    const std::string floppy = FPrefix.MapNewDrive('A');
+    WriteFile(floppy + "/Disk1.txt", "1");
+    TFileSystemOperation operation;
+    EXPECT_TRUE(FileExists("A:\\disk1.txt"));
+    EXPECT_FALSE(FileExists("A:\\disk2.txt"));
+    fs::remove(floppy + "/Disk1.txt");
+    WriteFile(floppy + "/DISK2.TXT", "2");
+    EXPECT_FALSE(FileExists("A:\\disk1.txt"));
+    EXPECT_TRUE(FileExists("A:\\disk2.txt"));
+}
+
 // Listing a folder for its subfolders leaves every file out and never looks at one.
 TEST_F(FileSystemTest, SubfoldersAreListedWithoutTheFiles) {
     WriteFile(FDrive + "/Data/a.dat", "a");

@@ -273,6 +273,8 @@ protected:
         StoreArchiver& a = *Archiver;
         a.SetFileName("C:\\out\\test.zip");
         a.SetTempDir("C:\\tmp");
+        // Blocks go to worker threads however many cores the machine has.
+        a.SetCompressionThreads(4);
         a.SetSpanningMode(spanning);
         a.SpanningOptions().SetAdvancedNaming(false);
         a.SpanningOptions().SetVolumeSize(vsCustom);

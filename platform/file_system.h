@@ -68,8 +68,9 @@ public:
     // names in each folder) and answer from it, so that every folder is looked through once
     // rather than once per file. Its own creating, renaming and deleting keep what it holds
     // true; a name that another program takes away or gives another case meanwhile may be
-    // seen late, and a change of the current folder is not seen. Contents, sizes, times and
-    // attributes are always read afresh.
+    // seen late (never on a removable drive, whose disk may change), and a change of the
+    // current folder is not seen. Contents, sizes, times and attributes are always read
+    // afresh.
     virtual void BeginOperation() {}
     virtual void EndOperation() {}
 

@@ -38,6 +38,7 @@ void Configure(DEduReded& zip, const TAddOptions& options, TReporter& reporter) 
     zip.SetFileName(reporter.Learn(ToWindowsName(options.Archive)));
     if (!options.BaseDir.empty()) zip.SetBaseDir(reporter.Learn(ToWindowsName(options.BaseDir)));
     zip.SetCompressionMode(options.Level);
+    zip.SetCompressionThreads(options.Threads);
     zip.SetPassword(options.Password);
     zip.SetZip64Mode(zip64Modes.at(options.Zip64));
     zip.SetTryRepair(options.Repair);

@@ -19,6 +19,7 @@ struct TAddOptions {
     std::optional<int64_t> Split;    // volume size: smSplitting with vsCustom
     std::optional<int64_t> FirstVolume;
     int Level = 6;
+    int Threads = 0;  // compressing threads; 0: one per core
     std::string Password;
     std::vector<std::string> Excludes;
     std::vector<std::string> Stores;  // masks stored without compression

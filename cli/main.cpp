@@ -107,6 +107,12 @@ CLI::App* DefineAdd(CLI::App& app, TAddArguments& add) {
     command->add_option("--level", add.Options.Level, "Compression level, 0 (store) to 9 (best)")
         ->check(CLI::Range(0, 9));
     command
+        ->add_option("--threads", add.Options.Threads,
+                     "Threads that compress, 1 to 256; 0 (the default) one per core. The "
+                     "archive is the same whatever the number")
+        ->type_name("N")
+        ->check(CLI::Range(0, 256));
+    command
         ->add_option("--password", add.Options.Password,
                      "Encrypt new entries (traditional ZIP encryption)")
         ->type_name("PASSWORD");

@@ -58,6 +58,22 @@ std::string Normalize(const std::string& root, std::string_view rest, bool keepT
     return result;
 }
 
+// Whether name is a full drive path that expanding leaves as it is ("X:\" and components that
+// are neither empty, "." nor ".." and hold no "/"): most names the engine passes around are.
+bool IsExpandedDrivePath(std::string_view name) {
+    if (!HasDriveLetter(name) || name.size() < 3 || name[2] != PathDelim) return false;
+    for (size_t start = 3; start < name.size();) {
+        size_t end = name.find(PathDelim, start);
+        if (end == std::string_view::npos) end = name.size();
+        std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || part.find('/') != part.npos) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 // "*" and "?" over characters; both sides already upper-cased.
 bool WildcardMatch(std::string_view name, std::string_view mask) {
     size_t n = 0, m = 0, starMask = std::string_view::npos, starName = 0;
@@ -146,6 +162,13 @@ std::string ExcludeTrailingPathDelimiter(std::string_view name) {
 }
 
 std::string ExtractRelativePath(std::string_view baseName, std::string_view destName) {
+    // A name below the base folder, both plain full paths: the rest of the name, as it is.
+    const std::string_view baseFolder = baseName.substr(0, NamePartStart(baseName));
+    if (IsExpandedDrivePath(baseFolder) && IsExpandedDrivePath(destName) &&
+        destName.size() > baseFolder.size() && baseFolder.back() == PathDelim &&
+        SameText(destName.substr(0, baseFolder.size()), baseFolder)) {
+        return std::string(destName.substr(baseFolder.size()));
+    }
     std::string baseDrive = ExtractFileDrive(baseName);
     std::string destDrive = ExtractFileDrive(destName);
     if (!SameText(baseDrive, destDrive)) return std::string(destName);
@@ -167,6 +190,7 @@ std::string ExtractRelativePath(std::string_view baseName, std::string_view dest
 
 std::string ExpandFileNameIn(std::string_view name, std::string_view currentDir) {
     if (name.empty()) return std::string(currentDir);
+    if (IsExpandedDrivePath(name)) return std::string(name);
     bool trailing = IsPathSeparator(name.back());
     if (IsUnc(name)) {
         std::string root = ExtractFileDrive(name);

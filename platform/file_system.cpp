@@ -20,6 +20,13 @@ TFileSystem& HostFileSystem() {
 
 }  // namespace
 
+TFolderListing TFileSystem::ListSubfolders(const std::string& pattern, uint32_t attr) {
+    TFolderListing listing = ListFolder(pattern, attr);
+    std::erase_if(listing.Entries,
+                  [](const TSearchRec& entry) { return (entry.Attr & faDirectory) == 0; });
+    return listing;
+}
+
 TFileSystem& FileSystem() {
     TFileSystem* current = CurrentFileSystem();
     return current != nullptr ? *current : HostFileSystem();

@@ -62,6 +62,18 @@ class TFileSystem {
 public:
     virtual ~TFileSystem() = default;
 
+    // Bracket one operation of the engine (a collection, an update pass; pairs nest, see
+    // TFileSystemOperation). Until the outermost one ends, the file system may keep what it
+    // learns about the disk (the drive map, the current folder, the temporary folder and the
+    // names in each folder) and answer from it, so that every folder is looked through once
+    // rather than once per file. Its own creating, renaming and deleting keep what it holds
+    // true; a name that another program takes away or gives another case meanwhile may be
+    // seen late (never on a removable drive, whose disk may change), and a change of the
+    // current folder is not seen. Contents, sizes, times and attributes are always read
+    // afresh.
+    virtual void BeginOperation() {}
+    virtual void EndOperation() {}
+
     // A file (or a link to one) exists; folders do not count.
     virtual bool FileExists(const std::string& name) = 0;
     virtual bool DirectoryExists(const std::string& name) = 0;
@@ -85,6 +97,9 @@ public:
     // ".." are never listed, nor FIFOs, devices and sockets. A link to a file is that file; a
     // link to a folder is that folder, with faSymLink. A missing folder lists nothing.
     virtual TFolderListing ListFolder(const std::string& pattern, uint32_t attr) = 0;
+    // ListFolder's folders alone (as Windows' FindExSearchLimitToDirectories): the files are
+    // not looked at, so that a folder of many files is listed for its subfolders cheaply.
+    virtual TFolderListing ListSubfolders(const std::string& pattern, uint32_t attr);
     // The entries of ListFolder alone.
     std::vector<TSearchRec> FindFiles(const std::string& pattern, uint32_t attr) {
         return ListFolder(pattern, attr).Entries;
@@ -137,6 +152,22 @@ public:
 
 private:
     TFileSystem* FPrevious;
+};
+
+// Brackets an operation of the file system in force (BeginOperation / EndOperation) for as long
+// as it lives:
+//
+//     platform::TFileSystemOperation operation;   // every folder is read once from here on
+//     for (...) platform::FileExists(...);
+class TFileSystemOperation {
+public:
+    TFileSystemOperation() : FFileSystem(FileSystem()) { FFileSystem.BeginOperation(); }
+    ~TFileSystemOperation() { FFileSystem.EndOperation(); }
+    TFileSystemOperation(const TFileSystemOperation&) = delete;
+    TFileSystemOperation& operator=(const TFileSystemOperation&) = delete;
+
+private:
+    TFileSystem& FFileSystem;
 };
 
 // The host implementation.

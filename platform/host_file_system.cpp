@@ -19,7 +19,9 @@
 #include "platform/file_system.h"
 #include "platform/format.h"
 #include "platform/host_file_stream.h"
+#include "platform/host_lookup.h"
 #include "platform/host_names.h"
+#include "platform/name_cache.h"
 #include "platform/registry.h"
 #include "platform/temp_folder.h"
 #include "platform/text.h"
@@ -28,64 +30,11 @@ namespace platform {
 
 namespace {
 
-// The entry of folder whose host name equals component without regard to case, if any.
-std::optional<std::string> FindCaseInsensitive(const std::string& folder,
-                                               const std::string& component) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return std::nullopt;
-    std::string wanted = AnsiUpperCase(component);
-    std::optional<std::string> found;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != ".." && AnsiUpperCase(name) == wanted) {
-            // Prefer a stable choice when several host names differ only in case.
-            if (!found || name < *found) found = name;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-std::string JoinHost(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-// The host names of the components of a Windows path.
-std::vector<std::string> HostComponents(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('\\', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) parts.push_back(HostFormOfWindowsName(path.substr(start, end - start)));
-        start = end + 1;
-    }
-    return parts;
-}
-
-// Where a Windows name lands on the host: each component under its exact name when that exists,
-// else under a name that differs only in case.
-std::optional<std::string> Resolve(const std::string& windowsName, const std::string& currentDir) {
-    std::string full = ExpandFileNameIn(windowsName, currentDir);
-    std::string drive = ExtractFileDrive(full);
-    if (drive.size() != 2) return std::nullopt;  // network paths have no mapping
-    std::optional<std::string> host = DriveHostRoot(drive[0]);
-    if (!host) return std::nullopt;
-
-    bool lookUp = true;
-    for (const std::string& part : HostComponents(full.substr(2))) {
-        std::string candidate = JoinHost(*host, part);
-        struct stat st {};
-        if (lookUp && lstat(candidate.c_str(), &st) != 0) {
-            if (auto match = FindCaseInsensitive(*host, part)) {
-                candidate = JoinHost(*host, *match);
-            } else {
-                lookUp = false;  // nothing below a missing component exists either
-            }
-        }
-        host = std::move(candidate);
-    }
-    return host;
+// Whether name is a full path of a drive or a network path: one that the current folder does not
+// change.
+bool IsFullName(const std::string& name) {
+    if (name.size() >= 2 && IsPathSeparator(name[0]) && IsPathSeparator(name[1])) return true;
+    return name.size() >= 3 && name[1] == DriveDelim && IsPathSeparator(name[2]);
 }
 
 uint32_t AttributesOf(const struct stat& st, const std::string& name) {
@@ -102,6 +51,9 @@ std::string BaseName(const std::string& hostPath) {
 
 class THostFileSystem : public TFileSystem {
 public:
+    void BeginOperation() override { FNames.Begin(); }
+    void EndOperation() override { FNames.End(); }
+
     bool FileExists(const std::string& name) override {
         struct stat st {};
         return StatOf(name, st) && S_ISREG(st.st_mode);
@@ -119,7 +71,9 @@ public:
         if (!host || lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
         if (!S_ISLNK(st.st_mode) && ((st.st_mode & S_IWUSR) == 0 || IsHostFileOpen(*host)))
             return false;
-        return unlink(host->c_str()) == 0;
+        if (unlink(host->c_str()) != 0) return false;
+        FNames.Removed(*host);
+        return true;
     }
 
     bool RenameFile(const std::string& oldName, const std::string& newName) override {
@@ -129,17 +83,24 @@ public:
         struct stat st {};
         if (!from || !to || lstat(from->c_str(), &st) != 0) return false;
         if (IsHostFileOpen(*from) || (*from != *to && IsHostFileOpen(*to))) return false;
-        return rename(from->c_str(), to->c_str()) == 0;
+        if (rename(from->c_str(), to->c_str()) != 0) return false;
+        FNames.Removed(*from);
+        FNames.Added(*to);
+        return true;
     }
 
     bool CreateDir(const std::string& name) override {
         auto host = HostOf(name);
-        return host && mkdir(host->c_str(), 0777) == 0;
+        if (!host || mkdir(host->c_str(), 0777) != 0) return false;
+        FNames.Added(*host);
+        return true;
     }
 
     bool RemoveDir(const std::string& name) override {
         auto host = HostOf(name);
-        return host && rmdir(host->c_str()) == 0;
+        if (!host || rmdir(host->c_str()) != 0) return false;
+        FNames.Removed(*host);
+        return true;
     }
 
     int32_t FileGetAttr(const std::string& name) override {
@@ -166,11 +127,22 @@ public:
     }
 
     TFolderListing ListFolder(const std::string& pattern, uint32_t attr) override {
+        return List(pattern, attr, false);
+    }
+
+    TFolderListing ListSubfolders(const std::string& pattern, uint32_t attr) override {
+        return List(pattern, attr, true);
+    }
+
+    // The listing of ListFolder; with foldersOnly the entries that the folder marks as plain
+    // files are passed over without a look, and every file is left out.
+    TFolderListing List(const std::string& pattern, uint32_t attr, bool foldersOnly) {
         TFolderListing listing;
         std::string folder = ExtractFilePath(pattern);
         std::string mask = ExtractFileName(pattern);
-        auto host =
-            HostOf(ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder)));
+        const std::string full =
+            ExcludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder));
+        auto host = HostOf(full);
         if (!host) return listing;
         DIR* dir = opendir(host->c_str());
         if (dir == nullptr) {
@@ -178,19 +150,25 @@ public:
             listing.Unreadable = errno != ENOENT && errno != ENOTDIR;
             return listing;
         }
+        TNameCache& names = NamesFor(full);
+        const bool keepNames = names.Active();
+        std::vector<std::string> hostNames;
         while (dirent* entry = readdir(dir)) {
             std::string hostName = entry->d_name;
             if (hostName == "." || hostName == "..") continue;
+            if (keepNames) hostNames.push_back(hostName);
+            if (foldersOnly && entry->d_type == DT_REG) continue;
             std::string name = WindowsFormOfHostName(hostName);
             if (!MatchesSearchPattern(name, mask)) continue;
-            AddEntry(JoinHost(*host, hostName), name, attr, listing);
+            AddEntry(dirfd(dir), hostName, name, entry->d_type, attr, listing);
         }
         closedir(dir);
-        std::sort(listing.Entries.begin(), listing.Entries.end(),
-                  [](const TSearchRec& a, const TSearchRec& b) {
-                      int order = AnsiCompareText(a.Name, b.Name);
-                      return order != 0 ? order < 0 : a.Name < b.Name;
-                  });
+        if (keepNames) names.SetListing(*host, std::move(hostNames));
+        if (foldersOnly) {
+            std::erase_if(listing.Entries,
+                          [](const TSearchRec& entry) { return (entry.Attr & faDirectory) == 0; });
+        }
+        SortByName(listing.Entries);
         std::sort(listing.Unexamined.begin(), listing.Unexamined.end());
         return listing;
     }
@@ -220,7 +198,9 @@ public:
                 throw EFCreateError(Format("Cannot create file \"%s\". %s", {name, reason}));
             throw EFOpenError(Format("Cannot open file \"%s\". %s", {name, reason}));
         }
-        return OpenHostFile(name, *host, mode);
+        std::unique_ptr<TFileStream> stream = OpenHostFile(name, *host, mode);
+        if (mode == fmCreate) FNames.Added(*host);
+        return stream;
     }
 
     std::string CreateTempFile(const std::string& folder, const std::string& prefix) override {
@@ -235,7 +215,13 @@ public:
                             modelExists ? &st : nullptr);
     }
 
-    std::string TempFolder() override { return WineTempFolder(*this); }
+    std::string TempFolder() override {
+        // Found in the registry hive: read once per operation.
+        if (auto cached = FNames.TempFolder()) return *cached;
+        std::string folder = WineTempFolder(*this);
+        FNames.SetTempFolder(folder);
+        return folder;
+    }
 
     int64_t DiskFree(const std::string& path) override {
         const std::string full = ExpandFileName(path);
@@ -282,14 +268,18 @@ public:
         if (!root) return false;
         std::ofstream out(*root, std::ios::trunc);
         out << label << '\n';
+        FNames.Added(*root);
         return static_cast<bool>(out);
     }
 
     std::string CurrentDir() override {
+        if (auto cached = FNames.CurrentDir()) return *cached;
         char buffer[PATH_MAX];
         if (getcwd(buffer, sizeof buffer) == nullptr) return "Z:\\";
         auto name = WindowsPath(buffer);
-        return name ? *name : "Z:" + SlashesToBackslashes(buffer);
+        std::string current = name ? *name : "Z:" + SlashesToBackslashes(buffer);
+        FNames.SetCurrentDir(current);
+        return current;
     }
 
     bool SyncFolder(const std::string& name) override {
@@ -344,6 +334,7 @@ private:
                     fchmod(fd, model->st_mode & 07777);
                 }
                 close(fd);
+                FNames.Added(hostName);
                 return name;
             }
             error = errno;
@@ -354,18 +345,66 @@ private:
             error);
     }
 
+    // Where a Windows name lands on the host; nothing for a network path or an unmapped drive.
     std::optional<std::string> HostOf(const std::string& name) {
-        return Resolve(name, CurrentDir());
+        const std::string full = ExpandFileNameIn(name, IsFullName(name) ? "" : CurrentDir());
+        const std::string drive = ExtractFileDrive(full);
+        if (drive.size() != 2) return std::nullopt;  // network paths have no mapping
+        std::optional<std::string> root = DriveRoot(drive[0]);
+        if (!root) return std::nullopt;
+        bool exists = false;
+        return ResolveHostPath(full, *root, NamesFor(full), exists);
     }
 
-    // Adds the entry `name` (host path `host`) to the listing when attr lets it in.
-    static void AddEntry(const std::string& host, const std::string& name, uint32_t attr,
-                         TFolderListing& listing) {
+    std::vector<TDriveMapping> Drives() {
+        std::optional<std::vector<TDriveMapping>> drives = FNames.Drives();
+        if (!drives) {
+            drives = DriveMappings();
+            FNames.SetDrives(*drives);
+        }
+        return *drives;
+    }
+
+    std::optional<std::string> DriveRoot(char letter) {
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+        for (const TDriveMapping& drive : Drives()) {
+            if (drive.Letter == upper) return drive.HostRoot;
+        }
+        return std::nullopt;
+    }
+
+    // The names kept for the drive of a full name: none for a removable drive, whose disk may
+    // be changed at any time (a spanned archive asks for the next one).
+    TNameCache& NamesFor(const std::string& fullName) {
+        const std::string drive = AnsiUpperCase(ExtractFileDrive(fullName));
+        if (!FNames.Active() || drive.size() != 2) return FNames;
+        std::optional<std::string> removable = FNames.RemovableDrives();
+        if (!removable) {
+            removable = "AB";
+            for (const TDriveMapping& mapped : Drives()) {
+                if (mapped.Letter != 'A' && mapped.Letter != 'B' &&
+                    IsRemovableDrive(std::string{mapped.Letter, ':'})) {
+                    *removable += mapped.Letter;
+                }
+            }
+            FNames.SetRemovableDrives(*removable);
+        }
+        return removable->find(drive[0]) != std::string::npos ? FUnkept : FNames;
+    }
+
+    // Adds the entry `name` (`hostName` in the folder open as folderFd, of the directory entry
+    // type `type`) to the listing when attr lets it in.
+    static void AddEntry(int folderFd, const std::string& hostName, const std::string& name,
+                         unsigned char type, uint32_t attr, TFolderListing& listing) {
         const uint32_t excludable = faHidden | faSysFile | faVolumeID | faDirectory;
         struct stat st {};
+        // The folder's own entry tells a link apart, when the file system fills it in.
         struct stat link {};
-        const bool isLink = lstat(host.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        if (stat(host.c_str(), &st) != 0) {
+        const bool isLink = type == DT_LNK ||
+                            (type == DT_UNKNOWN &&
+                             fstatat(folderFd, hostName.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+                             S_ISLNK(link.st_mode));
+        if (fstatat(folderFd, hostName.c_str(), &st, 0) != 0) {
             // Gone since the folder was read: nothing to tell. Otherwise it is there unseen.
             bool gone = !isLink && errno == ENOENT;
             bool hidden = name[0] == '.' && (attr & faHidden) == 0;
@@ -378,6 +417,24 @@ private:
         if (isLink && S_ISDIR(st.st_mode)) entryAttr |= faSymLink;
         listing.Entries.push_back({name, entryAttr, DateTimeToFileDate(st.st_mtim.tv_sec),
                                    S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size)});
+    }
+
+    // Sorts without regard to case (names that differ only in case by their bytes), each name
+    // upper-cased once.
+    static void SortByName(std::vector<TSearchRec>& entries) {
+        std::vector<std::pair<std::string, size_t>> keys;
+        keys.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            keys.emplace_back(AnsiUpperCase(entries[i].Name), i);
+        }
+        std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+            int order = a.first.compare(b.first);
+            return order != 0 ? order < 0 : entries[a.second].Name < entries[b.second].Name;
+        });
+        std::vector<TSearchRec> sorted;
+        sorted.reserve(entries.size());
+        for (const auto& key : keys) sorted.push_back(std::move(entries[key.second]));
+        entries = std::move(sorted);
     }
 
     bool StatOf(const std::string& name, struct stat& st) {
@@ -429,6 +486,10 @@ private:
         }
         return path;
     }
+
+    TNameCache FNames;
+    // Never in an operation: it keeps nothing.
+    TNameCache FUnkept;
 };
 
 }  // namespace

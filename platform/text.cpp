@@ -54,14 +54,21 @@ void Encode(char32_t c, std::string& out) {
     }
 }
 
+// ASCII maps as the C.UTF-8 locale maps it; it is most of every name, so it is done here rather
+// than through the locale.
 template <typename Mapping>
-std::string MapCase(std::string_view text, Mapping map) {
+std::string MapCase(std::string_view text, Mapping map, char from, char to) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        size_t length = CharLength(text, i);
         auto first = static_cast<uint8_t>(text[i]);
-        if (length == 1 && first >= 0x80) {
+        if (first < 0x80) {
+            out += first >= from && first <= to ? static_cast<char>(first ^ 0x20) : text[i];
+            ++i;
+            continue;
+        }
+        size_t length = CharLength(text, i);
+        if (length == 1) {
             out += text[i];  // not valid UTF-8: keep the byte as it is
         } else {
             Encode(static_cast<char32_t>(map(static_cast<wint_t>(Decode(text, i, length)))), out);
@@ -74,11 +81,13 @@ std::string MapCase(std::string_view text, Mapping map) {
 }  // namespace
 
 std::string AnsiUpperCase(std::string_view text) {
-    return MapCase(text, [](wint_t c) { return towupper_l(c, CaseLocale()); });
+    return MapCase(
+        text, [](wint_t c) { return towupper_l(c, CaseLocale()); }, 'a', 'z');
 }
 
 std::string AnsiLowerCase(std::string_view text) {
-    return MapCase(text, [](wint_t c) { return towlower_l(c, CaseLocale()); });
+    return MapCase(
+        text, [](wint_t c) { return towlower_l(c, CaseLocale()); }, 'A', 'Z');
 }
 
 bool SameText(std::string_view a, std::string_view b) {
@@ -86,7 +95,19 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
-    return AnsiUpperCase(a).compare(AnsiUpperCase(b));
+    // ASCII compares in place; from the first other character on, the rest is mapped whole.
+    size_t i = 0;
+    for (; i < a.size() && i < b.size(); ++i) {
+        auto x = static_cast<uint8_t>(a[i]);
+        auto y = static_cast<uint8_t>(b[i]);
+        if (x >= 0x80 || y >= 0x80) {
+            return AnsiUpperCase(a.substr(i)).compare(AnsiUpperCase(b.substr(i)));
+        }
+        if (x >= 'a' && x <= 'z') x ^= 0x20;
+        if (y >= 'a' && y <= 'z') y ^= 0x20;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 bool IsLeadByte(uint8_t byte) {

@@ -137,17 +137,25 @@ std::string TFaultFileSystem::CreateTempFileLike(const std::string& model,
 }
 
 TFolderListing TFaultFileSystem::ListFolder(const std::string& pattern, uint32_t attr) {
+    if (ListingFails(pattern)) return TFolderListing{{}, true, {}};
+    return FInner.ListFolder(pattern, attr);
+}
+
+TFolderListing TFaultFileSystem::ListSubfolders(const std::string& pattern, uint32_t attr) {
+    if (ListingFails(pattern)) return TFolderListing{{}, true, {}};
+    return FInner.ListSubfolders(pattern, attr);
+}
+
+bool TFaultFileSystem::ListingFails(const std::string& pattern) {
     const std::string folder = ExcludeTrailingPathDelimiter(ExtractFilePath(pattern));
     for (const std::string& failing : FListingFailures) {
         if (SameText(
                 ExpandFileNameIn(folder, FInner.CurrentDir()),
                 ExcludeTrailingPathDelimiter(ExpandFileNameIn(failing, FInner.CurrentDir())))) {
-            TFolderListing listing;
-            listing.Unreadable = true;
-            return listing;
+            return true;
         }
     }
-    return FInner.ListFolder(pattern, attr);
+    return false;
 }
 
 bool TFaultFileSystem::Matches(const std::string& name, const std::string& pattern) {

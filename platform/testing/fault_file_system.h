@@ -61,6 +61,8 @@ public:
     // Streams opened through this object and not yet destroyed.
     int OpenStreamCount() const { return FOpenStreams; }
 
+    void BeginOperation() override { FInner.BeginOperation(); }
+    void EndOperation() override { FInner.EndOperation(); }
     bool FileExists(const std::string& name) override { return FInner.FileExists(name); }
     bool DirectoryExists(const std::string& name) override { return FInner.DirectoryExists(name); }
     bool DeleteFile(const std::string& name) override;
@@ -74,6 +76,7 @@ public:
     int32_t FileAge(const std::string& name) override { return FInner.FileAge(name); }
     TFolderListing ListFolder(const std::string& pattern, uint32_t attr) override;
     std::string ResolveLink(const std::string& name) override { return FInner.ResolveLink(name); }
+    TFolderListing ListSubfolders(const std::string& pattern, uint32_t attr) override;
     std::optional<TFileIdentity> FileIdentity(const std::string& name) override {
         return FInner.FileIdentity(name);
     }
@@ -109,6 +112,8 @@ private:
     friend class TFaultStream;
 
     bool Matches(const std::string& name, const std::string& pattern);
+    // Whether listing the folder of pattern is to fail.
+    bool ListingFails(const std::string& pattern);
     bool MatchesAny(const std::string& name, const std::set<std::string>& patterns);
     // How many of `count` bytes a stream of `name` that has written `written` may still write.
     int64_t WritableBytes(const std::string& name, int64_t written, int64_t count);

@@ -265,7 +265,9 @@ TEST_F(FormMainTest, ZipsInAPrefixWithoutAZDrive) {
     EXPECT_EQ(form.ExitStatus(), 0);
     auto tested = testsupport::RunCommand("unzip -tq '" + Drive + "/App/TlyData.zip'");
     EXPECT_EQ(tested.Status, 0) << tested.Output;
-    EXPECT_TRUE(fs::is_empty(Drive + "/users/alice/Temp"));  // made, used and left clean
+    // Small entries are made in memory; whatever used the temporary folder left it clean.
+    const std::string temp = Drive + "/users/alice/Temp";
+    EXPECT_TRUE(!fs::exists(temp) || fs::is_empty(temp));
 }
 
 TEST_F(FormMainTest, ThreeVolumesAreListedInOrder) {

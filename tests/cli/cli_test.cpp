@@ -420,6 +420,7 @@ TEST_F(CliTest, BadArgumentsExitWithStatus2AndHelpWithStatus0) {
         const char* Message;
     };
     for (const TCase& c : {TCase{"add out.zip a.txt --level 12", "--level"},
+                           TCase{"add out.zip a.txt --threads 257", "--threads"},
                            TCase{"add out.zip a.txt --split 10x", "not a size"},
                            TCase{"add out.zip", "masks is required"},
                            TCase{"add out.zip a.txt --store-path sideways", "--store-path"},
@@ -437,8 +438,8 @@ TEST_F(CliTest, BadArgumentsExitWithStatus2AndHelpWithStatus0) {
     EXPECT_NE(output.find("list"), std::string::npos);
     auto addHelp = Tool("add --help");
     EXPECT_EQ(addHelp.Status, 0);
-    for (const char* option :
-         {"--split", "--level", "--exclude", "--store", "--store-path", "--zip64", "--password"}) {
+    for (const char* option : {"--split", "--level", "--threads", "--exclude", "--store",
+                               "--store-path", "--zip64", "--password"}) {
         EXPECT_NE(addHelp.Output.find(option), std::string::npos) << option;
     }
 }

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "platform/exception.h"
+#include "platform/file_names.h"
 #include "platform/host_names.h"
 #include "platform/testing/fault_file_system.h"
 #include "tests/support/scoped_current_folder.h"
@@ -409,6 +410,76 @@ TEST_F(FileSystemTest, EmptyNamesAreNeitherRenamedNorDeleted) {
     EXPECT_TRUE(fs::is_directory(inside));
     EXPECT_FALSE(fs::exists(FDrive + "/moved"));
     EXPECT_EQ(ReadFile(FDrive + "/x.dat"), "x");
+}
+
+// In an operation every folder is read once, and what the file system itself makes, renames
+// and deletes is seen at once: a deleted name must not lend its case to the next file.
+TEST_F(FileSystemTest, AnOperationSeesItsOwnChangesAndNamesMadeMeanwhile) {
+    WriteFile(FDrive + "/Data/a.dat", "a");
+    TFileSystemOperation operation;
+    EXPECT_TRUE(FileExists("C:\\data\\A.DAT"));
+    EXPECT_FALSE(FileExists("C:\\Data\\new.z01"));
+
+    OpenFileStream("C:\\Data\\new.z01", fmCreate).reset();
+    EXPECT_TRUE(FileExists("C:\\DATA\\NEW.Z01"));
+    EXPECT_TRUE(RenameFile("C:\\Data\\new.z01", "C:\\Data\\New.Zip"));
+    EXPECT_FALSE(FileExists("C:\\Data\\new.z01"));
+    EXPECT_EQ(FileSystem().HostPath("C:\\data\\new.zip"), FDrive + "/Data/New.Zip");
+
+    EXPECT_TRUE(DeleteFile("C:\\data\\a.dat"));
+    EXPECT_FALSE(FileExists("C:\\Data\\A.dat"));
+    OpenFileStream("C:\\Data\\A.dat", fmCreate).reset();
+    EXPECT_TRUE(fs::exists(FDrive + "/Data/A.dat"));
+    EXPECT_FALSE(fs::exists(FDrive + "/Data/a.dat"));
+
+    const std::string temp = FileSystem().CreateTempFile("C:\\Data", "FC");
+    EXPECT_TRUE(FileExists(temp));
+    EXPECT_TRUE(CreateDir("C:\\Data\\Sub"));
+    OpenFileStream("C:\\Data\\Sub\\x.dat", fmCreate).reset();
+    EXPECT_TRUE(FileExists("C:\\data\\sub\\X.DAT"));
+    EXPECT_TRUE(DeleteFile("C:\\Data\\Sub\\x.dat"));
+    EXPECT_TRUE(RemoveDir("C:\\Data\\Sub"));
+    EXPECT_FALSE(DirectoryExists("C:\\Data\\Sub"));
+    EXPECT_FALSE(FileExists("C:\\Data\\Sub\\x.dat"));
+
+    // Another program's new file is found under its own name.
+    WriteFile(FDrive + "/Data/late.dat", "late");
+    EXPECT_TRUE(FileExists("C:\\Data\\late.dat"));
+    EXPECT_EQ(Names("C:\\Data\\*", faAnyFile),
+              (std::vector<std::string>{"A.dat", ExtractFileName(temp), "late.dat", "New.Zip"}));
+}
+
+// A removable drive may hold another disk at any moment (a spanned archive asks for the next
+// one): in an operation too, its names are looked up on the disk every time.
+TEST_F(FileSystemTest, TheNamesOfARemovableDriveAreNeverKept) {
+    const std::string floppy = FPrefix.MapNewDrive('A');
+    WriteFile(floppy + "/Disk1.txt", "1");
+    TFileSystemOperation operation;
+    EXPECT_TRUE(FileExists("A:\\disk1.txt"));
+    EXPECT_FALSE(FileExists("A:\\disk2.txt"));
+    fs::remove(floppy + "/Disk1.txt");
+    WriteFile(floppy + "/DISK2.TXT", "2");
+    EXPECT_FALSE(FileExists("A:\\disk1.txt"));
+    EXPECT_TRUE(FileExists("A:\\disk2.txt"));
+}
+
+// Listing a folder for its subfolders leaves every file out and never looks at one.
+TEST_F(FileSystemTest, SubfoldersAreListedWithoutTheFiles) {
+    WriteFile(FDrive + "/Data/a.dat", "a");
+    WriteFile(FDrive + "/Data/Sub/b.dat", "b");
+    fs::create_directories(FDrive + "/Data/.hidden");
+    fs::create_directory_symlink(FDrive + "/Data/Sub", FDrive + "/Data/link");
+    std::vector<std::string> names;
+    for (const TSearchRec& found :
+         FileSystem().ListSubfolders("C:\\Data\\*", faDirectory | faHidden).Entries) {
+        names.push_back(found.Name + (found.Attr & faSymLink ? "@" : ""));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{".hidden", "link@", "Sub"}));
+
+    testing::TFaultFileSystem faults;
+    TScopedFileSystem scope(faults);
+    faults.FailListing("C:\\Data");
+    EXPECT_TRUE(FileSystem().ListSubfolders("C:\\Data\\*", faDirectory).Unreadable);
 }
 
 TEST_F(FileSystemTest, FaultsCanBeInjected) {

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <string>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -16,6 +17,21 @@ TEST(TextCase, MapsAccentedLettersAndLeavesBadBytes) {
     // A stray byte is not a character: it passes through and never swallows its neighbours.
     EXPECT_EQ(AnsiUpperCase(std::string("a\xC3") + "b"), std::string("A\xC3") + "B");
     EXPECT_EQ(AnsiUpperCase(std::string("\xE2\x82")), std::string("\xE2\x82"));
+}
+
+// Names compare as their upper-case forms compare, byte by byte, wherever the first character
+// beyond ASCII stands.
+TEST(TextCase, ComparesAsTheUpperCaseFormsCompare) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"abc", "ABC"}, {"a", "B"},     {"b", "A"},           {"ab", "a"},
+        {"_", "a"},     {"Z", "_"},     {"résumé", "RÉSUMÉ"}, {"aé", "AÉz"},
+        {"é", "f"},     {"aÄb", "aäc"}, {"a\xC3", "A\xC3"},   {"", "a"}};
+    auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(std::string(a) + " / " + b);
+        EXPECT_EQ(sign(AnsiCompareText(a, b)), sign(AnsiUpperCase(a).compare(AnsiUpperCase(b))));
+        EXPECT_EQ(sign(AnsiCompareText(b, a)), -sign(AnsiCompareText(a, b)));
+    }
 }
 
 TEST(TextCase, IsTheSameUnderATurkishLocale) {

@@ -4,6 +4,7 @@
 
 #include "platform/exception.h"
 #include "platform/format.h"
+#include "zipengine/archiver/deflate_pool.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/records.h"
 #include "zipengine/util/errors.h"

@@ -34,6 +34,7 @@
 namespace zipengine {
 
 class TZFDirManager;
+class TZFDeflatePool;
 struct TDirItem;
 
 class TZFBaseArchiver : public platform::TComponent {
@@ -77,6 +78,14 @@ public:
     // The folder that relative masks and stored relative paths start from.
     const std::string& BaseDir() const { return FBaseDir; }
     void SetBaseDir(const std::string& value) { FBaseDir = value; }
+
+    // How many threads deflate an entry's data: 0 (the default) one per core this process may
+    // run on, 1 the calling thread alone, N that many worker threads (at most 256). Large
+    // entries are cut into blocks of 256 KiB that are compressed at once; the archive's bytes
+    // are the same whatever the count. A count outside 0..256 raises platform::Exception and
+    // changes nothing. The events still come from the thread that called the operation.
+    int CompressionThreads() const;
+    void SetCompressionThreads(int threads);
 
     // Folder of temporary files; empty for the system's.
     const std::string& TempDir() const { return FTempDir; }
@@ -192,7 +201,9 @@ public:
     bool StoreItem(int index);
     // Reads source in blocks, compresses (or copies) and encrypts them into dest, updating the
     // CRC and sizes of item; false when cancelled. Takes the bytes from source's position to
-    // its end, as long as the source is when the call starts.
+    // its end, as long as the source is when the call starts. The data is deflated as one raw
+    // deflate stream made of 256 KiB blocks, each primed with the 32 KiB before it, on
+    // CompressionThreads() threads; the reads, the writes and the events stay on the caller.
     bool CompressItemData(platform::TStream& source, platform::TStream& dest, TDirItem& item);
     // The same for exactly `size` bytes from source's position: a file that grows meanwhile
     // gives no more, one that shrinks fails (native error 34). StoreItem measures its source
@@ -382,6 +393,9 @@ protected:
         // The archive as it was before the pass, which the pass never changes: its entries are
         // copied from it into the new archive, and a rollback takes it up again.
         std::unique_ptr<platform::TStream> OldArchive;
+        // The free space last asked for the volume of this name, less what was written since.
+        std::string FreeSpaceVolume;
+        int64_t FreeSpace = 0;
     };
 
     // A file of the archive written under a temporary name beside its final one until the
@@ -412,6 +426,9 @@ protected:
     bool HasStagedFiles() const { return !FStaged.empty(); }
     // Hands the archive stream to the caller; the archiver has none afterwards.
     std::unique_ptr<platform::TStream> TakeArchiveStream();
+
+    // The threads and blocks that compress entries, made for the CompressionThreads in force.
+    TZFDeflatePool& DeflatePool();
 
     // The update pass: writes the pending items and the directory; rolls back on failure.
     void ProcessUpdate();
@@ -481,6 +498,8 @@ private:
     bool FInMemory = false;
     platform::TStream* FArchiveStream = nullptr;  // FOwnedStream, or the host's stream
     std::unique_ptr<platform::TStream> FOwnedStream;
+    int FCompressionThreads = 0;
+    std::unique_ptr<TZFDeflatePool> FDeflatePool;
 };
 
 // The component hosts use: the archiver with the Zip64 mode published, off by default.

@@ -103,6 +103,21 @@ std::vector<TSearchRec> ListEntries(const std::string& pattern, uint32_t attr) {
     }
 }
 
+// The attributes of a collected path as an item takes them: a file's own, faDirectory for a
+// folder, faArchive for what is gone.
+uint32_t AttributesOnDisk(const std::string& path) {
+    if (platform::FileExists(path)) {
+        const int32_t attr = platform::FileGetAttr(path);
+        return attr >= 0 ? static_cast<uint32_t>(attr) : platform::faArchive;
+    }
+    return FolderExists(path) ? platform::faDirectory : platform::faArchive;
+}
+
+// The same from the entry that a folder listing gave for the path.
+uint32_t AttributesOfFound(const TSearchRec& found) {
+    return IsFolder(found) ? platform::faDirectory : found.Attr & ~platform::faSymLink;
+}
+
 // The entry of one file named by a path, with its name as the disk writes it.
 TSearchRec NamedFile(const std::string& path) {
     TSearchRec found;
@@ -245,12 +260,14 @@ void TZFFileCollector::Run() {
 }
 
 platform::TFolderListing TZFFileCollector::List(const std::string& pattern, uint32_t attr,
-                                                bool reportEntries) {
+                                                bool reportEntries, bool foldersOnly) {
     const std::string folder = platform::ExtractFilePath(pattern);
     for (;;) {
         platform::TFolderListing listing;
         try {
-            listing = platform::FileSystem().ListFolder(pattern, attr);
+            platform::TFileSystem& files = platform::FileSystem();
+            listing =
+                foldersOnly ? files.ListSubfolders(pattern, attr) : files.ListFolder(pattern, attr);
         } catch (const platform::Exception&) {
             listing.Unreadable = true;
         }
@@ -327,7 +344,7 @@ void TZFFileCollector::SearchFolders(const std::string& scan, const std::string&
             FAncestors.push_back(*identity);
         }
     }
-    for (const TSearchRec& entry : List(scan + "*", kFolderListing, false).Entries) {
+    for (const TSearchRec& entry : List(scan + "*", kFolderListing, false, true).Entries) {
         if (!IsFolder(entry) || entry.Name == "." || entry.Name == "..") continue;
         // Moved files are deleted afterwards: a move never reaches through a link to folders
         // that may lie outside the tree.
@@ -388,7 +405,7 @@ void TZFFileCollector::ProcessFoundFile(const std::string& path, const std::stri
     FArchiver.DoConfirmProcessFile(path, FMove ? poMove : poAdd, confirm);
     if (!confirm) return;
 
-    int index = AddOrUpdateItem(path, root, true);
+    int index = AddOrUpdateItem(path, root, true, &found);
     if (index < 0) return;
     TDirItem& item = Directory().ItemRef(index);
     if (FMove) item.EntryAction = poMove;
@@ -403,20 +420,14 @@ void TZFFileCollector::ProcessFoundFile(const std::string& path, const std::stri
 }
 
 int TZFFileCollector::AddOrUpdateItem(const std::string& path, const std::string& root,
-                                      bool fromDisk) {
+                                      bool fromDisk, const TSearchRec* found) {
     const TZFOptions& options = FArchiver.Options();
     for (;;) {
-        std::string name = StoredNameFor(path, root, options.StorePath());
-        if (name.empty()) return -1;  // a drive's root folder: nothing to name it by
-        if (FolderExists(path) && name.back() != '/') name += '/';
-
-        uint32_t attr = platform::faArchive;
-        if (platform::FileExists(path)) {
-            int32_t found = platform::FileGetAttr(path);
-            if (found >= 0) attr = static_cast<uint32_t>(found);
-        } else if (FolderExists(path)) {
-            attr = platform::faDirectory;
-        }
+        const std::string storedName = StoredNameFor(path, root, options.StorePath());
+        if (storedName.empty()) return -1;  // a drive's root folder: nothing to name it by
+        std::string name = storedName;
+        uint32_t attr = found != nullptr ? AttributesOfFound(*found) : AttributesOnDisk(path);
+        if ((attr & platform::faDirectory) != 0 && name.back() != '/') name += '/';
         std::string comment;
         FArchiver.DoStoreFile(name, attr, comment, path);
         if (name.empty()) return -1;
@@ -436,7 +447,9 @@ int TZFFileCollector::AddOrUpdateItem(const std::string& path, const std::string
 
         int index = EntryFor(name);
         if (index >= 0 && !ReplacesEntry(index, path, name)) return -1;
-        index = PlaceItem(index, path, fromDisk);
+        // The name by the search base, as the new item is first named, is known already.
+        index =
+            PlaceItem(index, path, fromDisk, found, root == FSearchBase ? &storedName : nullptr);
 
         TZFDirArray& directory = Directory();
         directory.Rename(index, name);
@@ -498,10 +511,18 @@ bool TZFFileCollector::ReplacesEntry(int index, const std::string& path, const s
     return false;
 }
 
-int TZFFileCollector::PlaceItem(int index, const std::string& path, bool fromDisk) {
+int TZFFileCollector::PlaceItem(int index, const std::string& path, bool fromDisk,
+                                const TSearchRec* found, const std::string* storedName) {
     TZFDirArray& directory = Directory();
+    auto fill = [&] {
+        FillItem(index, path,
+                 storedName != nullptr
+                     ? *storedName
+                     : StoredNameFor(path, FSearchBase, FArchiver.Options().StorePath()),
+                 fromDisk, found);
+    };
     if (index >= 0) {
-        FillNewItem(index, path, fromDisk);
+        fill();
         TDirItem& item = directory.ItemRef(index);
         item.Pending = 1;
         item.SourceFileName = path;
@@ -511,7 +532,7 @@ int TZFFileCollector::PlaceItem(int index, const std::string& path, bool fromDis
     index = directory.Count();
     directory.SetCount(index + 1);
     try {
-        FillNewItem(index, path, fromDisk);
+        fill();
     } catch (...) {
         directory.SetCount(index);
         throw;
@@ -520,16 +541,30 @@ int TZFFileCollector::PlaceItem(int index, const std::string& path, bool fromDis
     return index;
 }
 
-void TZFFileCollector::FillNewItem(int index, const std::string& path, bool fromDisk) {
+void TZFFileCollector::FillNewItem(int index, const std::string& path, bool fromDisk,
+                                   const TSearchRec* found) {
+    FillItem(index, path, StoredNameFor(path, FSearchBase, FArchiver.Options().StorePath()),
+             fromDisk, found);
+}
+
+void TZFFileCollector::FillItem(int index, const std::string& path, std::string name, bool fromDisk,
+                                const TSearchRec* found) {
     const TZFOptions& options = FArchiver.Options();
-    std::string name = StoredNameFor(path, FSearchBase, options.StorePath());
     if (name.empty()) return;
 
     // An item that does not come from the disk is a plain file made now.
-    const bool isDir = fromDisk && FolderExists(path);
+    bool isDir = false;
     uint32_t dateTime = static_cast<uint32_t>(platform::CurrentFileDate());
     uint32_t attr = platform::faArchive;
-    if (fromDisk) {
+    if (fromDisk && found != nullptr) {
+        // What the folder's listing saw is what the disk would tell again.
+        isDir = IsFolder(*found);
+        dateTime = static_cast<uint32_t>(
+            DosDateTimeOrNow(found->Time != -1 ? found->Time : platform::FileAge(path)));
+        attr = found->Attr & ~platform::faSymLink;
+        if (isDir && name.back() != '/') name += '/';
+    } else if (fromDisk) {
+        isDir = FolderExists(path);
         dateTime = static_cast<uint32_t>(DosDateTimeOrNow(platform::FileAge(path)));
         if (isDir || platform::FileExists(path)) {
             int32_t found = platform::FileGetAttr(path);
@@ -644,6 +679,8 @@ void TZFBaseArchiver::CollectFiles(const platform::TStringList& masks, int32_t s
                                    bool recurse, bool move,
                                    const platform::TStringList& exclusions) {
     platform::TCriticalSectionLock lock(CollectionLock());
+    // Every folder is read once for the whole search.
+    platform::TFileSystemOperation operation;
     // The collector holds SearchBase for this call only, so it is gone again when the call
     // ends, on an exception too.
     FUnmatchedMasks.clear();

@@ -131,24 +131,30 @@ public:
     // (such a path is skipped). A stored name over 65,535 bytes raises native error 61. An
     // entry that this collection made for another file is never replaced: the same name is
     // reported (native error 64), a name that differs in letter case makes an entry of its own;
-    // the same file selected again by another mask is left as it is (-1).
-    int AddOrUpdateItem(const std::string& path, const std::string& root, bool fromDisk);
+    // the same file selected again by another mask is left as it is (-1). With `found`, the
+    // entry a folder listing gave for path, its attributes and time are taken from there
+    // rather than asked of the disk again.
+    int AddOrUpdateItem(const std::string& path, const std::string& root, bool fromDisk,
+                        const platform::TSearchRec* found = nullptr);
 
     // Makes item index a fresh pending item for path: its stored name (by SearchBase and
     // Options.StorePath), header fields, time and attributes (from the disk with fromDisk, else
     // now and 0x20), password, source and compression mode. Whatever the slot held before (extra
     // fields, Zip64 values, a source stream) is dropped. Does nothing when the stored name is
-    // empty.
-    void FillNewItem(int index, const std::string& path, bool fromDisk);
+    // empty. `found` as for AddOrUpdateItem.
+    void FillNewItem(int index, const std::string& path, bool fromDisk,
+                     const platform::TSearchRec* found = nullptr);
 
 private:
     TZFDirArray& Directory();
     bool IsExcluded(const std::string& path, bool isDir) const;
     bool IsOwnArchiveFile(const std::string& path) const;
     void CollectOwnArchiveFiles();
-    // The folder listing of pattern; what cannot be read is reported (entries only with
-    // reportEntries). Empty when the folder cannot be read and the host goes on.
-    platform::TFolderListing List(const std::string& pattern, uint32_t attr, bool reportEntries);
+    // The folder listing of pattern (its folders alone with foldersOnly); what cannot be read
+    // is reported (entries only with reportEntries). Empty when the folder cannot be read and
+    // the host goes on.
+    platform::TFolderListing List(const std::string& pattern, uint32_t attr, bool reportEntries,
+                                  bool foldersOnly = false);
     // Hands a failure to the failure hook unless reported before; true for fxaRetry. fxaAbort
     // raises it.
     bool Report(const std::string& fileName, const EZFException& failure);
@@ -163,8 +169,12 @@ private:
     // Whether Options.OverwriteMode lets path replace the entry at index.
     bool ReplacesEntry(int index, const std::string& path, const std::string& name);
     // Fills the item of path at index (a replacement), or at a new index when index is -1;
-    // answers the index.
-    int PlaceItem(int index, const std::string& path, bool fromDisk);
+    // answers the index. storedName: path's stored name by SearchBase, when known already.
+    int PlaceItem(int index, const std::string& path, bool fromDisk,
+                  const platform::TSearchRec* found, const std::string* storedName);
+    // FillNewItem with the stored name by SearchBase given.
+    void FillItem(int index, const std::string& path, std::string name, bool fromDisk,
+                  const platform::TSearchRec* found);
 
     TZFBaseArchiver& FArchiver;
     const platform::TStringList& FMasks;

@@ -1,6 +1,8 @@
 // Storing one pending item: the source is opened, the local header and name are written, the
 // data is compressed behind them and the header is rewritten with the final values. With a
-// spanning mode the entry is made in a temporary file and then handed to the volume writer.
+// spanning mode the entry is made apart (in memory, or in a temporary file when it is large)
+// and then handed to the volume writer; a small entry of a single-file archive is made in
+// memory too and written with one call.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "zipengine/archiver/base_archiver.h"
+#include "zipengine/archiver/deflate_block.h"
 #include "zipengine/archiver/temp_file.h"
 #include "zipengine/directory/dir_manager.h"
 #include "zipengine/format/extra_fields.h"
@@ -25,16 +28,19 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 0xFFFF;
 constexpr int64_t kEncryptionHeaderSize = 12;
-// What one sync flush can add to the deflate stream: an empty stored block and the end of the
-// block it closes, with room to spare.
-constexpr int64_t kFlushOverhead = 16;
+// What one block of deflate can add to the data beyond zlib's bound for the whole: its own end
+// of stream or sync flush (an empty stored block and the end of the block it closes), with room
+// to spare.
+constexpr int64_t kBlockOverhead = 13 + 16;
+// An entry on its way into the volumes is held in memory up to this size, beyond it in a
+// temporary file.
+constexpr int64_t kEntryMemoryLimit = 8 << 20;
 
-// The most that deflate, one sync flush per block, the zlib wrapper and the encryption header
-// can add to `size` bytes of source (zlib's deflateBound for these parameters, plus the
-// flushes).
-int64_t WorstCaseGrowth(int64_t size, int64_t blockSize) {
-    const int64_t blocks = size / blockSize + 1;
-    return (size >> 12) + (size >> 14) + (size >> 25) + 13 + blocks * kFlushOverhead +
+// The most that deflate in blocks of kDeflateBlockSize and the encryption header can add to
+// `size` bytes of source (zlib's deflateBound for these parameters, plus each block's end).
+int64_t WorstCaseGrowth(int64_t size) {
+    const int64_t blocks = size / static_cast<int64_t>(kDeflateBlockSize) + 1;
+    return (size >> 12) + (size >> 14) + (size >> 25) + blocks * kBlockOverhead +
            kEncryptionHeaderSize;
 }
 
@@ -217,9 +223,7 @@ bool TZFBaseArchiver::StoreItem(int index) {
         // Under zmAuto a source that deflate could grow to 4 GiB gets its local Zip64 field
         // now: the header cannot grow once the data stands behind it.
         const bool nearLimit =
-            Zip64Mode() == zmAuto &&
-            sourceSize + WorstCaseGrowth(sourceSize, BlockBufferSize(item.CompressionMode)) >=
-                int64_t{kMarked32};
+            Zip64Mode() == zmAuto && sourceSize + WorstCaseGrowth(sourceSize) >= int64_t{kMarked32};
         const bool zip64Field = data != nullptr && (sourceSize >= int64_t{kMarked32} ||
                                                     Zip64Mode() == zmAlways || nearLimit);
         if (zip64Field) item.Zip64 = true;
@@ -249,11 +253,12 @@ bool TZFBaseArchiver::StoreItem(int index) {
             throw EZFException::CreateFmt(neZip64NeededBeforeStore, this, {item.SourceFileName});
         }
 
-        std::unique_ptr<TZFTempFile> temp;
+        // An entry of a single block goes into a single file with one write, not four.
+        std::unique_ptr<TZFSpillStream> entry;
         platform::TStream* out = nullptr;
-        if (spanned) {
-            temp = std::make_unique<TZFTempFile>(TempDir());
-            out = &temp->Stream();
+        if (spanned || sourceSize <= static_cast<int64_t>(kDeflateBlockSize)) {
+            entry = std::make_unique<TZFSpillStream>(TempDir(), kEntryMemoryLimit);
+            out = entry.get();
         } else {
             out = ArchiveStream();
             entryStart = out->Position();
@@ -291,13 +296,13 @@ bool TZFBaseArchiver::StoreItem(int index) {
         out->Seek(0, platform::TSeekOrigin::soEnd);
 
         if (spanned) {
-            temp->Stream().SetPosition(0);
+            entry->SetPosition(0);
             volumeBefore = CurrentVolume().Number;
             volumeSizeBefore = ArchiveStream()->Size();
             bufferSizeBefore = volumeBuffer != nullptr ? volumeBuffer->Size() : 0;
             handedToVolumes = true;
             // The header block goes whole into one volume; the data may run across volumes.
-            CopyToVolumes(temp->Stream(), false, volumeBuffer, 0, headerLength, FPass.Abort,
+            CopyToVolumes(*entry, false, volumeBuffer, 0, headerLength, FPass.Abort,
                           CurrentVolume());
             const int64_t headerEnd = volumeBuffer != nullptr
                                           ? ArchiveStream()->Size() + volumeBuffer->Size()
@@ -310,10 +315,14 @@ bool TZFBaseArchiver::StoreItem(int index) {
                 item.Zip64DiskNumberStart = static_cast<uint32_t>(disk);
             }
             item.SetLocalHeaderOffset(at, Zip64Mode() == zmAlways);
-            CopyToVolumes(temp->Stream(), true, volumeBuffer, -1, -1, FPass.Abort, CurrentVolume());
-            temp.reset();
+            CopyToVolumes(*entry, true, volumeBuffer, -1, -1, FPass.Abort, CurrentVolume());
+            entry.reset();
         } else {
             item.Header.DiskNumberStart = 0;
+            if (entry != nullptr) {
+                entryStart = offset;
+                WriteWithCause(*ArchiveStream(), entry->Memory(), entry->Size());
+            }
         }
 
         source.Release();

@@ -51,6 +51,8 @@ int TZFBaseArchiver::FirstChangedIndex() {
 
 void TZFBaseArchiver::ProcessUpdate() {
     if (FUpdateCount <= 0) return;
+    // Every folder is read once for the whole pass, not once per entry.
+    platform::TFileSystemOperation fileSystemOperation;
     FUpdateCount = 0;
     FPass = TZFPassState{};
     TZFDirArray& working = FDirManager->Directory();

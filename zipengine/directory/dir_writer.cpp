@@ -16,6 +16,9 @@ namespace zipengine {
 
 namespace {
 
+// The directory of a single-file archive is written in pieces of this size.
+constexpr int64_t kSingleFileChunk = 1 << 20;
+
 // The extra field area of an item as it is written: the Zip64 field rebuilt from the item's
 // values first, then every kept field but a kept 0x0001 one, unchanged.
 std::vector<uint8_t> ExtraArea(const TDirItem& item) {
@@ -57,8 +60,19 @@ void TZFDirManager::WriteDirectory() {
     auto volumePosition = [&] {
         return FArchiver.ArchiveStream()->Position() + volumeBuffer.Size();
     };
+    const bool singleFile = FArchiver.SpanningMode() == smNone;
     auto write = [&](const void* bytes, int64_t count, int64_t minContiguous) {
-        FArchiver.WriteToVolumes(bytes, count, volume, minContiguous, &volumeBuffer);
+        if (!singleFile) {
+            FArchiver.WriteToVolumes(bytes, count, volume, minContiguous, &volumeBuffer);
+            return;
+        }
+        // One file takes the records in large pieces rather than a few bytes at a time.
+        volumeBuffer.WriteBuffer(bytes, count);
+        if (volumeBuffer.Size() >= kSingleFileChunk) {
+            FArchiver.WriteToVolumes(volumeBuffer.Memory(), volumeBuffer.Size(), volume, -1,
+                                     nullptr);
+            volumeBuffer.SetSize(0);
+        }
     };
 
     platform::TStream* stream = FArchiver.ArchiveStream();

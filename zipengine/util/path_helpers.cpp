@@ -60,9 +60,11 @@ bool RemoveFolderTree(std::string_view dir) {
     std::string folder = IncludeSeparator(dir);
     std::vector<platform::TSearchRec> entries;
     try {
-        entries = platform::FindFiles(
-            folder + "*", platform::faReadOnly | platform::faHidden | platform::faSysFile |
-                              platform::faDirectory | platform::faArchive);
+        entries = platform::FileSystem()
+                      .ListSubfolders(folder + "*", platform::faReadOnly | platform::faHidden |
+                                                        platform::faSysFile |
+                                                        platform::faDirectory | platform::faArchive)
+                      .Entries;
     } catch (const platform::Exception&) {
         // A folder that cannot be listed is treated as empty.
     }

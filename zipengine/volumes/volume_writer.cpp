@@ -23,6 +23,8 @@ namespace {
 constexpr int64_t kMinVolumeFree = 65536;
 // Entries are copied into the volumes in blocks of this size.
 constexpr int64_t kCopyBlockSize = 1000000;
+// While more than this stays free beyond a write, the free space is not asked anew for it.
+constexpr int64_t kFreeSpaceMargin = int64_t{64} << 20;
 
 // Reads until `count` bytes are in or the source ends; answers the bytes read.
 int64_t ReadFully(platform::TStream& source, uint8_t* buffer, int64_t count) {
@@ -140,16 +142,23 @@ int64_t TZFBaseArchiver::WriteVolumeData(const void* buffer, int64_t count,
         platform::TStream* stream = ArchiveStream();
         if (!stream) return done;
         const int64_t buffered = volumeBuffer ? volumeBuffer->Size() : 0;
-        const bool emptyVolume = stream->Size() == 0 && buffered == 0;
+        const int64_t volumeSize = stream->Size();
+        const bool emptyVolume = volumeSize == 0 && buffered == 0;
 
-        // Asked anew for every block: others may be writing to the same disk.
-        int64_t free = FreeDiskSpace(CurrentVolumeName()) - buffered;
+        // Asked anew for every volume and whenever it gets short (others may be writing to the
+        // same disk); a write that comes back short forgets it.
+        const int64_t left = count - done;
+        if (FPass.FreeSpaceVolume != CurrentVolumeName() ||
+            FPass.FreeSpace - buffered - left < kFreeSpaceMargin) {
+            FPass.FreeSpace = FreeDiskSpace(CurrentVolumeName());
+            FPass.FreeSpaceVolume = CurrentVolumeName();
+        }
+        int64_t free = FPass.FreeSpace - buffered;
         const int64_t limit = SpanningOptions().GetVolumeSize(info);
-        const int64_t room = limit - stream->Size() - buffered;
+        const int64_t room = limit - volumeSize - buffered;
         if (limit != TZFSpanningOptions::kNoLimit) free = std::min(room, free);
         if (free < 0) return done;
 
-        const int64_t left = count - done;
         int64_t placed = 0;
         bool attempted = false;
         if (minContiguous == -1 || minContiguous + left <= free) {
@@ -166,6 +175,8 @@ int64_t TZFBaseArchiver::WriteVolumeData(const void* buffer, int64_t count,
                     placed = std::max<int64_t>(target.Position() - before, 0);
                 }
                 done += placed;
+                if (volumeBuffer == nullptr) FPass.FreeSpace -= placed;
+                if (placed < n) FPass.FreeSpaceVolume.clear();
             }
         }
         if (done >= count) break;

@@ -56,6 +56,7 @@ TEST(ArchiverDefaultsTest, BothClassesStartAsDocumented) {
         EXPECT_EQ(a.FileName(), "");
         EXPECT_EQ(a.BaseDir(), "");
         EXPECT_EQ(a.TempDir(), "");
+        EXPECT_EQ(a.CompressionThreads(), 0);  // one per core
         EXPECT_EQ(a.SpanningMode(), smNone);
         EXPECT_EQ(a.SFXStub(), "");
         EXPECT_EQ(a.FileMasks().Count(), 0);
@@ -158,6 +159,26 @@ TEST(ArchiverCompressionTest, LevelAndModeSettersAsOneTable) {
             EXPECT_EQ(archiver->CompressionMode(), c.Mode);
             EXPECT_EQ(archiver->CurrentMethod(), c.Method);
         }
+    }
+}
+
+TEST(ArchiverCompressionTest, ThreadCountsOutside0To256AreRefused) {
+    DEduReded archiver(nullptr);
+    for (int threads : {1, 256, 0}) {
+        archiver.SetCompressionThreads(threads);
+        EXPECT_EQ(archiver.CompressionThreads(), threads);
+    }
+    archiver.SetCompressionThreads(4);
+    for (int threads : {-1, 257}) {
+        SCOPED_TRACE(threads);
+        try {
+            archiver.SetCompressionThreads(threads);
+            ADD_FAILURE() << "no exception";
+        } catch (const platform::Exception& e) {
+            EXPECT_EQ(e.Message(), "Invalid number of compression threads: " +
+                                       std::to_string(threads) + " (0 to 256)");
+        }
+        EXPECT_EQ(archiver.CompressionThreads(), 4);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -272,6 +273,8 @@ protected:
         StoreArchiver& a = *Archiver;
         a.SetFileName("C:\\out\\test.zip");
         a.SetTempDir("C:\\tmp");
+        // Blocks go to worker threads however many cores the machine has.
+        a.SetCompressionThreads(4);
         a.SetSpanningMode(spanning);
         a.SpanningOptions().SetAdvancedNaming(false);
         a.SpanningOptions().SetVolumeSize(vsCustom);
@@ -345,6 +348,60 @@ TEST_F(StoreItemTest, EveryLevelWritesEntriesThatReadersAccept) {
             EXPECT_EQ(entry.at("needed"), "20");
             EXPECT_EQ(entry.at("localextra"), "0");
             EXPECT_EQ(entry.at("centralextra"), "0");
+        }
+    }
+}
+
+// The blocks of an entry are deflated on as many threads as there are, but where they begin and
+// what primes them depends on the data alone: the archive is the same, byte for byte, and one
+// raw deflate stream per entry that every reader takes.
+TEST_F(StoreItemTest, TheArchiveIsTheSameWhateverTheThreadCount) {
+    // Written once, so that every archive carries the same times.
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {Source("records.dat", RecordBytes(1'900'000)), "records.dat"},  // eight 256 KiB blocks
+        {Source("noise.bad", RandomBytes(600'000, 9)), "noise.bad"},  // three, deflate grows them
+        {Source("small.cfg", "TermList\r\n"), "small.cfg"},
+        {Source("empty.dat", ""), "empty.dat"}};
+    for (TZFSpanningMode spanning : {smNone, smSplitting}) {
+        for (uint8_t level : {1, 9}) {
+            std::map<std::string, std::string> first;
+            for (int threads : {1, 2, 8}) {
+                SCOPED_TRACE("spanning " + std::to_string(spanning) + " level " +
+                             std::to_string(level) + " threads " + std::to_string(threads));
+                Archiver.reset();
+                fs::remove_all(Host + "/out");
+                fs::create_directories(Host + "/out");
+                StoreArchiver& a = Open(spanning);
+                a.SetCompressionThreads(threads);
+                for (const auto& [source, name] : sources) a.AddPending(source, name, level);
+                ASSERT_TRUE(a.StoreAll());
+                Close();
+                EXPECT_TRUE(Failures.empty());
+
+                std::map<std::string, std::string> volumes;
+                for (const auto& entry : fs::directory_iterator(Host + "/out")) {
+                    volumes[entry.path().filename()] = testsupport::ReadFile(entry.path());
+                }
+                if (threads == 1) {
+                    first = volumes;
+                    const std::vector<TExpected> expected = {
+                        {"records.dat", HostSource("records.dat")},
+                        {"noise.bad", HostSource("noise.bad")},
+                        {"small.cfg", HostSource("small.cfg")},
+                        {"empty.dat", HostSource("empty.dat")}};
+                    if (spanning == smNone) {
+                        ExpectReadersAccept(HostArchive());
+                        Inspect(HostArchive(), expected);
+                    } else {
+                        ExpectSplitArchiveHolds(HostArchive(), expected);
+                    }
+                    continue;
+                }
+                ASSERT_EQ(volumes.size(), first.size());
+                for (const auto& [name, bytes] : first) {
+                    EXPECT_TRUE(volumes[name] == bytes) << name << " differs";
+                }
+            }
         }
     }
 }
@@ -832,18 +889,23 @@ TEST_F(StoreItemTest, WithAVolumeBufferEntriesAreCountedFromTheStub) {
     Inspect(HostArchive(), {{"a.dat", HostSource("a.dat")}, {"b.dat", HostSource("b.dat")}});
 }
 
+// The same events in the same order whatever the number of threads, all of them on the
+// thread that stores.
 TEST_F(StoreItemTest, ProgressIsReportedOncePerBlockAndCancelStopsTheEntry) {
     struct TEvent {
         TZFProgressPhase Phase;
         double Progress;
     };
     const std::string data = RecordBytes(1'300'000);  // 512 KiB blocks at level 1: three
-    for (int cancelAt : {-1, 2}) {
-        SCOPED_TRACE(cancelAt);
+    const std::thread::id caller = std::this_thread::get_id();
+    for (auto [threads, cancelAt] : {std::pair{1, -1}, {4, -1}, {1, 2}, {4, 2}}) {
+        SCOPED_TRACE("threads " + std::to_string(threads) + " cancel at " +
+                     std::to_string(cancelAt));
         Archiver.reset();
         fs::remove_all(Host + "/out");
         fs::create_directories(Host + "/out");
         StoreArchiver& a = Open(smSplitting);
+        a.SetCompressionThreads(threads);
         std::vector<TEvent> fileEvents;
         std::vector<TEvent> overallEvents;
         a.OnFileProgress = [&](TComponent*, const std::string& fileName, double progress,
@@ -851,11 +913,13 @@ TEST_F(StoreItemTest, ProgressIsReportedOncePerBlockAndCancelStopsTheEntry) {
                                bool& cancel) {
             EXPECT_EQ(fileName, "C:\\src\\data.dat");
             EXPECT_EQ(operation, poAdd);
+            EXPECT_EQ(std::this_thread::get_id(), caller);
             fileEvents.push_back({phase, progress});
             if (static_cast<int>(fileEvents.size()) - 1 == cancelAt) cancel = true;
         };
         a.OnOverallProgress = [&](TComponent*, double progress, TZFProcessOperation,
                                   TZFProgressPhase phase, bool&) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
             overallEvents.push_back({phase, progress});
         };
         a.AddPending(Source("data.dat", data), "data.dat", 1);

@@ -147,6 +147,9 @@ public:
     platform::TFolderListing ListFolder(const std::string&, uint32_t) override {
         throw platform::Exception("listing failed");
     }
+    platform::TFolderListing ListSubfolders(const std::string&, uint32_t) override {
+        throw platform::Exception("listing failed");
+    }
     bool IsRemovableDrive(const std::string&) override {
         throw platform::Exception("drive type unreadable");
     }

@@ -34,6 +34,9 @@ TDeflateBlock& TZFBlockPipeline::NextBlock() {
 void TZFBlockPipeline::Submit(TDeflateBlock& block, size_t length, bool last) {
     block.Length = length;
     block.Last = last;
+    if (!FStarted && !FOnCaller) FStrategy = FPool.ChooseStrategy(block.Data(), length, FLevel);
+    FStarted = true;
+    block.Strategy = FStrategy;
     if (FDeflate && !last) KeepTail(block.Data(), length);
     FInFlight.push_back(FFree.back());
     FFree.pop_back();

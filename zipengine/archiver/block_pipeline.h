@@ -37,7 +37,8 @@ public:
     // stays free until it is submitted.
     TDeflateBlock& NextBlock();
     // Sends the block from NextBlock, holding `length` bytes of data, to be compressed; `last`
-    // when it ends the entry.
+    // when it ends the entry. The first block of an entry of several blocks decides the
+    // entry's deflate strategy (ChooseDeflateStrategy).
     void Submit(TDeflateBlock& block, size_t length, bool last);
 
     // The oldest block in flight once it is compressed, waiting for it when `wait` is set;
@@ -54,6 +55,8 @@ private:
     int FLevel;
     bool FDeflate;
     bool FOnCaller;
+    int FStrategy = 0;  // zlib's default strategy until the first block chooses
+    bool FStarted = false;
     std::deque<int> FInFlight;
     std::vector<int> FFree;
     std::vector<uint8_t> FTail;

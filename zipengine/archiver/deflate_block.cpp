@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "zipengine/archiver/compression_error.h"
 #include "zipengine/format/crc32.h"
@@ -57,8 +59,8 @@ TRawDeflater::~TRawDeflater() {
     if (FOpen) deflateEnd(FStream.get());
 }
 
-void TRawDeflater::Prepare(int level) {
-    if (FOpen && level == FLevel) {
+void TRawDeflater::Prepare(int level, int strategy) {
+    if (FOpen && level == FLevel && strategy == FStrategy) {
         if (deflateReset(FStream.get()) != Z_OK) throw ECompressionError();
         return;
     }
@@ -69,13 +71,14 @@ void TRawDeflater::Prepare(int level) {
     FStream->zalloc = ZeroedAlloc;
     FStream->zfree = FreeZeroed;
     FStream->opaque = nullptr;
-    if (deflateInit2(FStream.get(), level, Z_DEFLATED, kRawWindowBits, kMemLevel,
-                     Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (deflateInit2(FStream.get(), level, Z_DEFLATED, kRawWindowBits, kMemLevel, strategy) !=
+        Z_OK) {
         // A failed initialisation has freed what it allocated.
         throw ECompressionError();
     }
     FOpen = true;
     FLevel = level;
+    FStrategy = strategy;
 }
 
 TDeflateBlock::TDeflateBlock()
@@ -87,11 +90,30 @@ void CompressDeflateBlock(TDeflateBlock& block, TRawDeflater& deflater) noexcept
     try {
         block.Crc = ~UpdateCrc32(0xFFFFFFFF, block.Data(), static_cast<int64_t>(block.Length));
         if (!block.Deflate) return;
-        deflater.Prepare(block.Level);
+        deflater.Prepare(block.Level, block.Strategy);
         DeflateInto(block, deflater.Stream());
     } catch (...) {
         block.Failure = std::current_exception();
     }
+}
+
+int ChooseDeflateStrategy(const uint8_t* data, size_t length, int level, TRawDeflater& deflater) {
+    constexpr int kMinLevelTellingApart = 4;
+    if (level < kMinLevelTellingApart) return Z_DEFAULT_STRATEGY;
+    TDeflateBlock sample;
+    sample.Level = level;
+    sample.Last = true;
+    sample.Length = std::min(length, kStrategySampleSize);
+    std::memcpy(sample.Data(), data, sample.Length);
+    size_t lengths[2] = {};
+    const int strategies[2] = {Z_DEFAULT_STRATEGY, Z_FILTERED};
+    for (int i = 0; i < 2; ++i) {
+        sample.Strategy = strategies[i];
+        CompressDeflateBlock(sample, deflater);
+        if (sample.Failure) std::rethrow_exception(sample.Failure);
+        lengths[i] = sample.OutputLength;
+    }
+    return lengths[1] < lengths[0] ? Z_FILTERED : Z_DEFAULT_STRATEGY;
 }
 
 }  // namespace zipengine

@@ -46,6 +46,10 @@ public:
 
     // Compresses block on the calling thread.
     void Run(TDeflateBlock& block);
+    // ChooseDeflateStrategy on the calling thread.
+    int ChooseStrategy(const uint8_t* data, size_t length, int level) {
+        return ChooseDeflateStrategy(data, length, level, FCallerDeflater);
+    }
     // Hands block to a worker (with 1 thread: compresses it now, on the calling thread).
     void Post(TDeflateBlock& block);
     // Waits until a posted block is compressed.
